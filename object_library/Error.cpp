@@ -4,13 +4,13 @@
 
 namespace ovardx {
 
-Error::Error(ErrorRecord record) : record_(std::move(record)) {}
+Error::Error(ErrorRecord record, FailureKind kind) : record_(std::move(record)), kind_(kind) {}
 
-Error::Error(std::int32_t number, std::string source, std::string description)
-    : record_{number, std::move(source), std::move(description)} {}
+Error::Error(std::int32_t number, std::string source, std::string description, FailureKind kind)
+    : record_{number, std::move(source), std::move(description)}, kind_(kind) {}
 
-void Raise(std::int32_t number, std::string source, std::string description) {
-    throw Error(number, std::move(source), std::move(description));
+void Raise(std::int32_t number, std::string source, std::string description, FailureKind kind) {
+    throw Error(number, std::move(source), std::move(description), kind);
 }
 
 namespace {

@@ -10,18 +10,6 @@
 
 namespace ovardx {
 
-// What a failed call met, as data beside its error record, so that a host can
-// decide what to do without reading the error text:
-//   Input         the caller's input is refused (a malformed bound, filter or
-//                 document): correct it, do not retry as is;
-//   NotFound      something the call names does not exist;
-//   AccessRefused the access gate refused the session's user;
-//   Unavailable   the database or the server cannot serve now (unreachable,
-//                 locked, read-only, disk full, statement time limit, call
-//                 cancelled): nothing was changed, try again later;
-//   Internal      anything else: a fault to report.
-enum class FailureKind { None, Input, NotFound, AccessRefused, Unavailable, Internal };
-
 // Text for logs and metrics: "none", "input", "not-found", "access-refused",
 // "unavailable", "internal".
 OVARDX_EXPORT const char* FailureKindName(FailureKind kind) noexcept;
