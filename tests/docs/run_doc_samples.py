@@ -1,0 +1,199 @@
+#!/usr/bin/env python3
+"""Runs the samples of the documentation, so that it cannot drift from the code.
+
+Every fenced block of README.md and docs/*.md in one of the languages below
+is a sample and must be marked by an HTML comment on the line before it:
+
+    <!-- runnable -->            run by this test
+    <!-- not run: REASON -->     shown only (a SQL Server, a real driver, ...);
+                                 listed as skipped with its reason
+
+Each page runs in a fresh temporary folder holding a fresh demo database,
+demo.db, with the built tool first on PATH. Its `sh` blocks run in order as
+one bash script (set -euo pipefail), so a block may use files and variables
+of the blocks before it; processes they leave running are stopped at the end.
+`cpp` and `c` blocks are whole programs, compiled against the build's library
+and run in the folder; `python` blocks run with the module of the source tree.
+An `xml` block marked `<!-- valid: SCHEMA.xsd -->` must pass the schema.
+
+The service listens on 127.0.0.1:8080 in the pages; the test gives each run a
+free port in its place, so that runs in parallel do not collide.
+
+Usage: run_doc_samples.py SOURCE_DIR BIN_DIR [PAGE...]
+"""
+
+import os
+import re
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+from dataclasses import dataclass
+from pathlib import Path
+
+SAMPLE_LANGUAGES = {"sh", "cpp", "c", "python"}
+MARKER = re.compile(r"^<!--\s*(runnable|not run:\s*(?P<reason>.+?)|valid:\s*(?P<schema>\S+))\s*-->$")
+FENCE = re.compile(r"^```(?P<language>[A-Za-z0-9_+-]*)\s*$")
+DOCUMENTED_ADDRESS = "127.0.0.1:8080"
+SCRIPT_TIMEOUT_SECONDS = 300
+
+
+@dataclass
+class Block:
+    page: Path
+    line: int  # of the opening fence, counted from 1
+    language: str
+    text: str
+    marker: str  # "runnable", "not run", "valid" or ""
+    detail: str  # the reason or the schema
+
+    def where(self, source):
+        return "%s:%d" % (self.page.relative_to(source), self.line)
+
+
+def read_blocks(page):
+    lines = page.read_text(encoding="utf-8").splitlines()
+    blocks, index = [], 0
+    while index < len(lines):
+        opening = FENCE.match(lines[index])
+        if not opening:
+            index += 1
+            continue
+        end = index + 1
+        while end < len(lines) and lines[end].strip() != "```":
+            end += 1
+        if end == len(lines):
+            raise SystemExit("%s:%d: a fence that is never closed" % (page, index + 1))
+        before = index - 1
+        while before >= 0 and not lines[before].strip():
+            before -= 1
+        found = MARKER.match(lines[before].strip()) if before >= 0 else None
+        marker, detail = "", ""
+        if found:
+            marker = found.group(1).split(":")[0]
+            detail = found.group("reason") or found.group("schema") or ""
+        blocks.append(Block(page, index + 1, opening.group("language"),
+                            "\n".join(lines[index + 1:end]) + "\n", marker, detail))
+        index = end + 1
+    return blocks
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class PageRun:
+    def __init__(self, source, bin_dir, folder):
+        self.source, self.bin_dir, self.folder = source, bin_dir, folder
+        self.env = dict(os.environ)
+        self.env["PATH"] = "%s:%s" % (bin_dir, self.env.get("PATH", ""))
+        self.env["PYTHONPATH"] = str(source / "python")
+        self.env["OVARDX_LIBRARY"] = str(bin_dir / "libovardx.so")
+        self.env.pop("OVARDX_REGISTRY_FILE", None)
+        self.port = str(free_port())
+
+    def run(self, command, what, stdin=None, timeout=SCRIPT_TIMEOUT_SECONDS):
+        # Its own process group, so that a server a sample starts in the
+        # background is stopped with it.
+        process = subprocess.Popen(command, cwd=self.folder, env=self.env, stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                   start_new_session=True)
+        try:
+            output, _ = process.communicate(stdin, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            output, _ = process.communicate()
+            raise SampleFailure("%s: no end after %d s\n%s" % (what, timeout, output))
+        finally:
+            try:
+                os.killpg(process.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        if process.returncode != 0:
+            raise SampleFailure("%s: exit status %d\n%s" % (what, process.returncode, output))
+        return output
+
+    def shell(self, blocks):
+        script = ["set -euo pipefail",
+                  'trap \'status=$?; [ $status -eq 0 ] || echo "FAILED in the block at $block" >&2\' EXIT']
+        for block in blocks:
+            script.append("block=%s" % block.where(self.source))
+            script.append(block.text.replace(DOCUMENTED_ADDRESS, "127.0.0.1:" + self.port))
+        return self.run(["bash", "-s"], "the sh blocks", stdin="\n".join(script))
+
+    def program(self, block, number):
+        name = "sample%d" % number
+        if block.language == "python":
+            (self.folder / (name + ".py")).write_text(block.text, encoding="utf-8")
+            return self.run([sys.executable, name + ".py"], block.where(self.source))
+        source_file = self.folder / (name + (".cpp" if block.language == "cpp" else ".c"))
+        source_file.write_text(block.text, encoding="utf-8")
+        compiler = ["c++", "-std=c++20"] if block.language == "cpp" else ["cc", "-std=c11"]
+        self.run(compiler + ["-Wall", "-Wextra", "-Werror", "-I", str(self.source / "include"),
+                             source_file.name, "-o", name, "-L", str(self.bin_dir), "-lovardx",
+                             "-Wl,-rpath," + str(self.bin_dir)],
+                 "compiling " + block.where(self.source))
+        return self.run(["./" + name], block.where(self.source))
+
+    def validate(self, block, number):
+        document = self.folder / ("document%d.xml" % number)
+        document.write_text(block.text, encoding="utf-8")
+        return self.run(["xmllint", "--noout", "--schema", str(self.source / "schema" / block.detail),
+                         document.name], block.where(self.source))
+
+
+class SampleFailure(Exception):
+    pass
+
+
+def run_page(source, bin_dir, page, blocks):
+    with tempfile.TemporaryDirectory(prefix="ovardx-docs-") as folder:
+        run = PageRun(source, bin_dir, Path(folder))
+        run.run(["ovardx", "demo-db", "demo.db"], "making the demo database")
+        shell = [block for block in blocks if block.marker == "runnable" and block.language == "sh"]
+        if shell:
+            print(run.shell(shell), end="")
+        for number, block in enumerate(blocks):
+            if block.marker == "runnable" and block.language in ("cpp", "c", "python"):
+                print(run.program(block, number), end="")
+            elif block.marker == "valid":
+                run.validate(block, number)
+        for block in blocks:
+            if block.marker in ("runnable", "valid"):
+                print("ran      %s (%s)" % (block.where(source), block.language))
+
+
+def main():
+    if len(sys.argv) < 3:
+        raise SystemExit(__doc__)
+    source, bin_dir = Path(sys.argv[1]).resolve(), Path(sys.argv[2]).resolve()
+    pages = [Path(page).resolve() for page in sys.argv[3:]] or \
+        [source / "README.md"] + sorted((source / "docs").glob("*.md"))
+    problems = []
+    for page in pages:
+        blocks = read_blocks(page)
+        for block in blocks:
+            if block.language in SAMPLE_LANGUAGES and block.marker not in ("runnable", "not run"):
+                problems.append("%s: a %s sample without <!-- runnable --> or <!-- not run: ... -->"
+                                % (block.where(source), block.language))
+            if block.marker == "valid" and block.language != "xml":
+                problems.append("%s: only an xml block can be checked against a schema" % block.where(source))
+            if block.marker == "runnable" and block.language not in SAMPLE_LANGUAGES:
+                problems.append("%s: no way to run a %r block" % (block.where(source), block.language))
+        for block in blocks:
+            if block.marker == "not run":
+                print("skipped  %s (%s): %s" % (block.where(source), block.language, block.detail))
+        try:
+            run_page(source, bin_dir, page, blocks)
+        except SampleFailure as failure:
+            problems.append("%s: %s" % (page.relative_to(source), failure))
+    for problem in problems:
+        print("FAILED   " + problem, file=sys.stderr)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
