@@ -17,7 +17,9 @@ and run in the folder; `python` blocks run with the module of the source tree.
 An `xml` block marked `<!-- valid: SCHEMA.xsd -->` must pass the schema.
 
 The service listens on 127.0.0.1:8080 in the pages; the test gives each run a
-free port in its place, so that runs in parallel do not collide.
+free port in its place, so that runs in parallel do not collide. The pages
+name the SQLite extension by OVARDX_SQLITE_EXTENSION, falling back to where an
+installation puts it; the test sets it to the build's.
 
 Usage: run_doc_samples.py SOURCE_DIR BIN_DIR [PAGE...]
 """
@@ -93,6 +95,8 @@ class PageRun:
         self.env["PYTHONPATH"] = str(source / "python")
         self.env["OVARDX_LIBRARY"] = str(bin_dir / "libovardx.so")
         self.env.pop("OVARDX_REGISTRY_FILE", None)
+        # Where an installed tree has the SQLite extension; the build has it beside the tool.
+        self.env["OVARDX_SQLITE_EXTENSION"] = str(bin_dir / "ovardx_sqlite_functions.so")
         self.port = str(free_port())
 
     def run(self, command, what, stdin=None, timeout=SCRIPT_TIMEOUT_SECONDS):
