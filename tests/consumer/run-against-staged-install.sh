@@ -4,8 +4,12 @@
 # the installed headers stand alone; the installed tool makes a demo
 # database and exports from it; examples/consumer is configured and built
 # once with find_package and once with pkg-config, and each of its programs
-# (C++ classes, C interface) pages through the plan entries; the installed
-# Python module does the same. All must count the same entries.
+# (C++ classes, C interface) pages through the plan entries, and so does a
+# program linked by hand with pkg-config's flags alone; the installed Python
+# module does the same, imported by the configured python3 from where it
+# looks for modules of that prefix. All must count the same entries. The man
+# pages show through man, and the installed SQLite extension serves an ODBC
+# connection over the demo database.
 # Usage: tests/consumer/run-against-staged-install.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -58,21 +62,78 @@ consumer() {  # NAME CMAKE-ARGUMENTS...
 consumer find-package -DCMAKE_PREFIX_PATH="$prefix"
 PKG_CONFIG_PATH="$libdir/pkgconfig" consumer pkg-config -DWITH_PKG_CONFIG=ON
 
-# The installed module finds the installed library by itself.
-counted=$(env -u OVARDX_LIBRARY PYTHONPATH="$prefix/lib/python3/dist-packages" python3 - "$work/demo.db" <<'PYTHON'
+# A program linked with pkg-config's flags only runs without LD_LIBRARY_PATH
+# (the run path in Libs) and uses the staged library.
+PKG_CONFIG_PATH="$libdir/pkgconfig" c++ -std=c++20 examples/consumer/plan_pages.cpp -o "$work/plain_pkg_config" \
+  $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs ovardx)
+env -u LD_LIBRARY_PATH ldd "$work/plain_pkg_config" | grep -q "libovardx.so.0 => $libdir/" \
+  || fail "the pkg-config program does not find the staged library: $(ldd "$work/plain_pkg_config" | grep ovardx)"
+counted=$(env -u LD_LIBRARY_PATH "$work/plain_pkg_config" "$work/demo.db") || fail "plain pkg-config program"
+echo "plain pkg-config: $counted"
+results+=("$counted")
+
+# The module where the configured interpreter looks for modules of the
+# prefix: the folders of its search path under the prefix (Debian's
+# python3: /usr/local/lib/python3.X/dist-packages for /usr/local), or for a
+# prefix it does not search, the purelib folder of its prefix scheme. The
+# staging folder stands in for the root.
+python=$(sed -n 's/^_Python3_EXECUTABLE:INTERNAL=//p' "$build/CMakeCache.txt")
+python=${python:-python3}
+module_path=$("$python" - "$configured_prefix" "$work/stage" <<'PYTHON'
+import os, sys, sysconfig
+prefix, stage = os.path.normpath(sys.argv[1]), sys.argv[2]
+searched = [os.path.normpath(p) for p in sys.path
+            if os.path.basename(p) in ("dist-packages", "site-packages")
+            and os.path.commonpath([os.path.normpath(p), prefix]) == prefix]
+if not searched:
+    searched = [sysconfig.get_path("purelib", "posix_prefix", vars={"base": prefix, "platbase": prefix})]
+print(":".join(stage + p for p in searched))
+PYTHON
+)
+counted=$(cd "$work" && env -u OVARDX_LIBRARY PYTHONPATH="$module_path" "$python" - "$work/demo.db" "$work/stage" <<'PYTHON'
 import sys
 
 import ovardx
 
+if not ovardx.__file__.startswith(sys.argv[2]):
+    sys.exit("imported %s, not the staged module" % ovardx.__file__)
 props = ("ConnectString={Provider=SQLite;Data Source=%s};UserID=17;Setuptype=standard;Language=eng"
          % sys.argv[1])
 with ovardx.clsArapPlan() as plan:
     pages = list(plan.pages(props, per_count=50))
 print("%d plan entries in %d pages" % (sum(page.xml.count("<Record>") for page in pages), len(pages)))
 PYTHON
-) || fail "python"
+) || fail "python ($python, PYTHONPATH=$module_path)"
 echo "python: $counted"
 results+=("$counted")
 
 [ "$(printf '%s\n' "${results[@]}" | sort -u | wc -l)" -eq 1 ] || fail "the programs counted differently"
+
+# The man pages: the tool's and one per command, found by man on MANPATH.
+for page in ovardx ovardx-demo-db ovardx-sql ovardx-export ovardx-export-plan ovardx-export-bill \
+            ovardx-export-contract ovardx-export-deletions ovardx-import ovardx-import-contracts \
+            ovardx-import-deletions ovardx-serve; do
+  MANPATH="$prefix/share/man" man -P cat "$page" > "$work/$page.txt" 2> /dev/null || fail "man $page"
+done
+grep -q -- "--per-count" "$work/ovardx-export-plan.txt" || fail "man ovardx-export-plan shows no options"
+grep -q "ovardx-serve" "$work/ovardx.txt" || fail "man ovardx names no command pages"
+echo "man pages: shown"
+
+# The SQLite extension beside the library serves the SQLite ODBC driver
+# (LoadExt=), so the installed tool exports through ODBC as it does directly.
+extension="$libdir/ovardx_sqlite_functions.so"
+[ -f "$extension" ] || fail "no SQLite extension beside the library"
+driver=$(find /usr/lib -name 'libsqlite3odbc.so' -print -quit)
+[ -n "$driver" ] || fail "no SQLite ODBC driver (libsqliteodbc) to load the extension into"
+(
+  cd "$work"
+  printf '[SQLite3]\nDriver=%s\n' "$driver" > odbcinst.ini
+  : > odbc.ini
+  export ODBCSYSINI="$work" ODBCINI="$work/odbc.ini" PATH="$prefix/bin:$PATH"
+  ovardx export plan --per-count 5 --props \
+    "ConnectString={Driver=SQLite3;Database=$work/demo.db;NoCreat=1;LoadExt=$extension};UserID=17;Setuptype=standard;Language=eng" \
+    > odbc-page.xml 2> odbc-page.err
+  cmp -s odbc-page.xml first-page.xml || fail "the ODBC path with the extension differs: $(cat odbc-page.err)"
+)
+echo "SQLite extension: loaded by the ODBC driver"
 echo "staged install: every consumer agrees"
