@@ -9,7 +9,9 @@ is a sample and must be marked by an HTML comment on the line before it:
                                  listed as skipped with its reason
 
 Each page runs in a fresh temporary folder holding a fresh demo database,
-demo.db, with the built tool first on PATH. Its `sh` blocks run in order as
+demo.db, with the built tool first on PATH, and links named build (the build
+folder) and examples, so that commands written for the repository root run
+as they are. Its `sh` blocks run in order as
 one bash script (set -euo pipefail), so a block may use files and variables
 of the blocks before it; processes they leave running are stopped at the end.
 `cpp` and `c` blocks are whole programs, compiled against the build's library
@@ -81,6 +83,43 @@ def read_blocks(page):
     return blocks
 
 
+LINK = re.compile(r"\]\((?P<target>[^)\s]+)\)")
+
+
+def anchor(heading):
+    """The anchor GitHub gives a heading."""
+    text = re.sub(r"[^\w\- ]", "", heading.strip().lower())
+    return text.replace(" ", "-")
+
+
+def anchors(page):
+    return {anchor(line.lstrip("#")) for line in page.read_text(encoding="utf-8").splitlines()
+            if line.startswith("#")}
+
+
+def link_problems(source, pages):
+    """Links between the pages must lead somewhere, and the README must lead
+    to every page of docs/."""
+    problems, reached = [], set()
+    for page in pages:
+        for found in LINK.finditer(page.read_text(encoding="utf-8")):
+            target = found.group("target")
+            if re.match(r"^[a-z]+:", target):
+                continue
+            path, _, fragment = target.partition("#")
+            linked = (page.parent / path).resolve() if path else page
+            if not linked.exists():
+                problems.append("%s: a link to %s, which does not exist" % (page.relative_to(source), target))
+            elif fragment and linked.suffix == ".md" and fragment not in anchors(linked):
+                problems.append("%s: a link to %s, which has no such heading" % (page.relative_to(source), target))
+            if page.name == "README.md":
+                reached.add(linked)
+    for page in sorted((source / "docs").glob("*.md")):
+        if page.resolve() not in reached:
+            problems.append("README.md: no link to %s" % page.relative_to(source))
+    return problems
+
+
 def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
@@ -92,17 +131,20 @@ class PageRun:
         self.source, self.bin_dir, self.folder = source, bin_dir, folder
         self.env = dict(os.environ)
         self.env["PATH"] = "%s:%s" % (bin_dir, self.env.get("PATH", ""))
-        self.env["PYTHONPATH"] = str(source / "python")
-        self.env["OVARDX_LIBRARY"] = str(bin_dir / "libovardx.so")
         self.env.pop("OVARDX_REGISTRY_FILE", None)
         # Where an installed tree has the SQLite extension; the build has it beside the tool.
         self.env["OVARDX_SQLITE_EXTENSION"] = str(bin_dir / "ovardx_sqlite_functions.so")
         self.port = str(free_port())
+        # Commands written for the repository root find the build and the
+        # example project where they would be there.
+        (folder / "build").symlink_to(bin_dir.parent)
+        (folder / "examples").symlink_to(source / "examples")
 
-    def run(self, command, what, stdin=None, timeout=SCRIPT_TIMEOUT_SECONDS):
+    def run(self, command, what, stdin=None, timeout=SCRIPT_TIMEOUT_SECONDS, env=None):
         # Its own process group, so that a server a sample starts in the
         # background is stopped with it.
-        process = subprocess.Popen(command, cwd=self.folder, env=self.env, stdin=subprocess.PIPE,
+        process = subprocess.Popen(command, cwd=self.folder, env={**self.env, **(env or {})},
+                                   stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                                    start_new_session=True)
         try:
@@ -132,7 +174,9 @@ class PageRun:
         name = "sample%d" % number
         if block.language == "python":
             (self.folder / (name + ".py")).write_text(block.text, encoding="utf-8")
-            return self.run([sys.executable, name + ".py"], block.where(self.source))
+            return self.run([sys.executable, name + ".py"], block.where(self.source),
+                            env={"PYTHONPATH": str(self.source / "python"),
+                                 "OVARDX_LIBRARY": str(self.bin_dir / "libovardx.so")})
         source_file = self.folder / (name + (".cpp" if block.language == "cpp" else ".c"))
         source_file.write_text(block.text, encoding="utf-8")
         compiler = ["c++", "-std=c++20"] if block.language == "cpp" else ["cc", "-std=c11"]
@@ -176,7 +220,7 @@ def main():
     source, bin_dir = Path(sys.argv[1]).resolve(), Path(sys.argv[2]).resolve()
     pages = [Path(page).resolve() for page in sys.argv[3:]] or \
         [source / "README.md"] + sorted((source / "docs").glob("*.md"))
-    problems = []
+    problems = link_problems(source, [source / "README.md"] + sorted((source / "docs").glob("*.md")))
     for page in pages:
         blocks = read_blocks(page)
         for block in blocks:
