@@ -16,6 +16,9 @@ one bash script (set -euo pipefail), so a block may use files and variables
 of the blocks before it; processes they leave running are stopped at the end.
 `cpp` and `c` blocks are whole programs, compiled against the build's library
 and run in the folder; `python` blocks run with the module of the source tree.
+An `ini` block is the library's configuration file: an export must run with
+it (a wrong name or value fails the call). `cmake` blocks must be marked too,
+and can only be shown.
 An `xml` block marked `<!-- valid: SCHEMA.xsd -->` must pass the schema.
 
 The service listens on 127.0.0.1:8080 in the pages; the test gives each run a
@@ -36,7 +39,8 @@ import tempfile
 from dataclasses import dataclass
 from pathlib import Path
 
-SAMPLE_LANGUAGES = {"sh", "cpp", "c", "python"}
+SAMPLE_LANGUAGES = {"sh", "cpp", "c", "python", "ini", "cmake"}
+RUNNABLE_LANGUAGES = {"sh", "cpp", "c", "python", "ini"}
 MARKER = re.compile(r"^<!--\s*(runnable|not run:\s*(?P<reason>.+?)|valid:\s*(?P<schema>\S+))\s*-->$")
 FENCE = re.compile(r"^```(?P<language>[A-Za-z0-9_+-]*)\s*$")
 DOCUMENTED_ADDRESS = "127.0.0.1:8080"
@@ -172,6 +176,12 @@ class PageRun:
 
     def program(self, block, number):
         name = "sample%d" % number
+        if block.language == "ini":
+            (self.folder / (name + ".ini")).write_text(block.text, encoding="utf-8")
+            self.run(["ovardx", "export", "plan", "--db", "demo.db", "--user", "17", "--per-count", "1"],
+                     block.where(self.source) + " as the configuration file",
+                     env={"OVARDX_REGISTRY_FILE": str(self.folder / (name + ".ini"))})
+            return ""
         if block.language == "python":
             (self.folder / (name + ".py")).write_text(block.text, encoding="utf-8")
             return self.run([sys.executable, name + ".py"], block.where(self.source),
@@ -205,7 +215,7 @@ def run_page(source, bin_dir, page, blocks):
         if shell:
             print(run.shell(shell), end="")
         for number, block in enumerate(blocks):
-            if block.marker == "runnable" and block.language in ("cpp", "c", "python"):
+            if block.marker == "runnable" and block.language != "sh":
                 print(run.program(block, number), end="")
             elif block.marker == "valid":
                 run.validate(block, number)
@@ -229,7 +239,7 @@ def main():
                                 % (block.where(source), block.language))
             if block.marker == "valid" and block.language != "xml":
                 problems.append("%s: only an xml block can be checked against a schema" % block.where(source))
-            if block.marker == "runnable" and block.language not in SAMPLE_LANGUAGES:
+            if block.marker == "runnable" and block.language not in RUNNABLE_LANGUAGES:
                 problems.append("%s: no way to run a %r block" % (block.where(source), block.language))
         for block in blocks:
             if block.marker == "not run":
