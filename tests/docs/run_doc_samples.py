@@ -10,8 +10,8 @@ is a sample and must be marked by an HTML comment on the line before it:
 
 Each page runs in a fresh temporary folder holding a fresh demo database,
 demo.db, with the built tool first on PATH, and links named build (the build
-folder) and examples, so that commands written for the repository root run
-as they are. Its `sh` blocks run in order as
+folder), examples and python, so that commands written for the repository
+root run as they are. Its `sh` blocks run in order as
 one bash script (set -euo pipefail), so a block may use files and variables
 of the blocks before it; processes they leave running are stopped at the end.
 `cpp` and `c` blocks are whole programs, compiled against the build's library
@@ -143,6 +143,7 @@ class PageRun:
         # example project where they would be there.
         (folder / "build").symlink_to(bin_dir.parent)
         (folder / "examples").symlink_to(source / "examples")
+        (folder / "python").symlink_to(source / "python")
 
     def run(self, command, what, stdin=None, timeout=SCRIPT_TIMEOUT_SECONDS, env=None):
         # Its own process group, so that a server a sample starts in the
