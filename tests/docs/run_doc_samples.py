@@ -209,20 +209,26 @@ class SampleFailure(Exception):
 
 
 def run_page(source, bin_dir, page, blocks):
+    """Runs the page's samples; answers what failed, each sample on its own."""
+    failures = []
     with tempfile.TemporaryDirectory(prefix="ovardx-docs-") as folder:
         run = PageRun(source, bin_dir, Path(folder))
         run.run(["ovardx", "demo-db", "demo.db"], "making the demo database")
         shell = [block for block in blocks if block.marker == "runnable" and block.language == "sh"]
-        if shell:
-            print(run.shell(shell), end="")
+        steps = [(lambda: run.shell(shell), shell)] if shell else []
         for number, block in enumerate(blocks):
             if block.marker == "runnable" and block.language != "sh":
-                print(run.program(block, number), end="")
+                steps.append((lambda block=block, number=number: run.program(block, number), [block]))
             elif block.marker == "valid":
-                run.validate(block, number)
-        for block in blocks:
-            if block.marker in ("runnable", "valid"):
-                print("ran      %s (%s)" % (block.where(source), block.language))
+                steps.append((lambda block=block, number=number: run.validate(block, number), [block]))
+        for step, covered in steps:
+            try:
+                print(step(), end="")
+                for block in covered:
+                    print("ran      %s (%s)" % (block.where(source), block.language))
+            except SampleFailure as failure:
+                failures.append("%s: %s" % (page.relative_to(source), failure))
+    return failures
 
 
 def main():
@@ -246,7 +252,7 @@ def main():
             if block.marker == "not run":
                 print("skipped  %s (%s): %s" % (block.where(source), block.language, block.detail))
         try:
-            run_page(source, bin_dir, page, blocks)
+            problems += run_page(source, bin_dir, page, blocks)
         except SampleFailure as failure:
             problems.append("%s: %s" % (page.relative_to(source), failure))
     for problem in problems:
