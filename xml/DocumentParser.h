@@ -28,7 +28,9 @@ public:
 // another encoding; a DOCTYPE is refused before anything in it is read, so
 // no DTD, entity or external resource is ever loaded; no network access;
 // xsi attributes other than xsi:nil are refused (no schema location hints);
-// the root element must be named rootName, in no namespace. The text is
+// the root element must be named rootName, in no namespace; a start tag
+// with more than kMaxAttributesPerElement attributes is refused before
+// libxml2 reads it (CheckAttributeCounts). The text is
 // fed to libxml2 in chunks and never copied whole.
 //
 // Answers the first problem found, or nothing when the document is
