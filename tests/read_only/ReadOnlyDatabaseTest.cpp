@@ -22,6 +22,7 @@
 
 #include "erp/DemoDatabase.h"
 #include "erp/ErpComponents.h"
+#include "object_library/LibraryFolder.h"
 #include "ovardx/clsContract.h"
 #include "tests/concurrency/ContractDocuments.h"
 #include "tests/odbc/ExportKinds.h"
@@ -159,6 +160,9 @@ TEST_F(ReadOnlyDatabaseTest, ExportsFromAFileWithoutWritePermission) {
     const std::string report = InChild([&]() -> std::string {
         if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
             return std::string(kSkipped) + ": cannot drop to the user nobody (" + std::strerror(errno) + ")";
+        // A build under a private home folder is closed to nobody.
+        if (::access(LibraryFolder().c_str(), R_OK | X_OK) != 0)
+            return std::string(kSkipped) + ": the user nobody cannot read the library's folder " + LibraryFolder();
         return ExportReport(database) + ImportReport(database, document) + ExportReport(database);
     });
     if (report.starts_with(kSkipped)) GTEST_SKIP() << report;
