@@ -11,7 +11,7 @@
 #include <libxml/entities.h>
 #include <libxml/parserInternals.h>
 
-#include "xml/AttributeCount.h"
+#include "xml/CostlyMarkup.h"
 #include "xml/XmlHandles.h"
 
 namespace ovardx::xml {
@@ -354,7 +354,7 @@ std::optional<Problem> ParseDocument(std::string_view xml, const SchemaFile& sch
     if (auto refused = CheckEncoding(xml)) return refused;
     // Before libxml2 reads a start tag: its work on one is quadratic in the
     // tag's attributes.
-    if (auto refused = CheckAttributeCounts(xml)) return refused;
+    if (auto refused = CheckCostlyMarkup(xml)) return refused;
     EnsureLibxmlInitialized();
 
     ErrorCollector errors;

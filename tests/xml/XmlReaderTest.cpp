@@ -111,10 +111,10 @@ std::string Attributes(const char* prefix, int count) {
     return text;
 }
 
-// Start tags whose cost in libxml2 grows with the square of their size are
-// refused before libxml2 reads them; the cap leaves other documents to the
-// parser and the schema as before.
-TEST(XmlReaderTest, RefusesCostlyStartTagsBeforeParsing) {
+// Markup whose cost in libxml2 grows with the square of its size (or that
+// it reports error by error) is refused before libxml2 reads it; the caps
+// leave other documents to the parser and the schema as before.
+TEST(XmlReaderTest, RefusesCostlyMarkupBeforeParsing) {
     const std::string lowerThan(100 * 1024, '>');
     const struct {
         const char* what;
@@ -135,6 +135,8 @@ TEST(XmlReaderTest, RefusesCostlyStartTagsBeforeParsing) {
          "line 2: element 'Delete' has a start tag longer than 65536 bytes; the document is refused"},
         {"an unclosed start tag of 100 KB", std::string(kDecl) + "<Delete a=\"" + lowerThan,
          "line 2: element 'Delete' has a start tag longer than 65536 bytes"},
+        {"a comment of dashes", std::string(kDecl) + "<Delete>\n<!--" + std::string(100 * 1024, '-') + "--></Delete>",
+         "line 3: a comment holds '--', which XML does not allow in one; the document is refused"},
     };
     for (const auto& c : cases) {
         Read read = ReadDelete(c.xml);

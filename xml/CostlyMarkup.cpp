@@ -1,4 +1,4 @@
-#include "xml/AttributeCount.h"
+#include "xml/CostlyMarkup.h"
 
 #include <algorithm>
 #include <string>
@@ -32,12 +32,18 @@ bool EndsName(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' |
 
 }  // namespace
 
-std::optional<Problem> CheckAttributeCounts(std::string_view xml) {
+std::optional<Problem> CheckCostlyMarkup(std::string_view xml) {
     std::size_t at = 0;
     while ((at = xml.find('<', at)) != std::string_view::npos) {
         const std::string_view rest = xml.substr(at);
         if (rest.starts_with("<!--")) {
-            at = PastClose(xml, at + 4, "-->");
+            // libxml2 reports every "--" inside a comment as an error of
+            // its own, formatting each: slow enough to matter in bulk.
+            const std::size_t dashes = xml.find("--", at + 4);
+            if (dashes != std::string_view::npos && xml.substr(dashes, 3) != "-->")
+                return Problem{LineAt(xml, dashes), 0,
+                               "a comment holds '--', which XML does not allow in one; the document is refused"};
+            at = dashes == std::string_view::npos ? dashes : dashes + 3;
         } else if (rest.starts_with("<![CDATA[")) {
             at = PastClose(xml, at + 9, "]]>");
         } else if (rest.starts_with("<?")) {

@@ -20,11 +20,12 @@ inline constexpr std::size_t kMaxAttributesPerElement = 64;
 inline constexpr std::size_t kMaxStartTagBytes = 64 * 1024;
 
 // The first start tag of xml that carries more than kMaxAttributesPerElement
-// attributes or is longer than kMaxStartTagBytes, as the problem to report
-// (its line, the element's name), or nothing. One pass over the text, each byte read once: comments, CDATA
-// sections, processing instructions, declarations and end tags are skipped
-// whole; in a start tag every '=' outside a quoted value counts. Text that
-// is not well-formed is left to the parser to refuse.
-std::optional<Problem> CheckAttributeCounts(std::string_view xml);
+// attributes or is longer than kMaxStartTagBytes, or the first comment that
+// holds "--" (libxml2 reports each "--" as an error of its own), as the
+// problem to report with its line, or nothing. One pass over the text, each
+// byte read once: CDATA sections, processing instructions, declarations and
+// end tags are skipped whole; in a start tag every '=' outside a quoted
+// value counts. Text that is not well-formed is left to the parser to refuse.
+std::optional<Problem> CheckCostlyMarkup(std::string_view xml);
 
 }  // namespace ovardx::xml
