@@ -27,11 +27,6 @@ std::string SingleText(const Database& db, std::string_view sql) {
     return statement.Step() ? statement.ColumnText(0) : std::string();
 }
 
-bool OnReadOnlyFileSystem(const std::string& path) {
-    struct statvfs fileSystem {};
-    return ::statvfs(path.c_str(), &fileSystem) == 0 && (fileSystem.f_flag & ST_RDONLY) != 0;
-}
-
 // True when path has a write-ahead log with frames in it: SQLite must read
 // them, so the file cannot be taken as immutable.
 bool HasLogToRead(const std::string& path) {
@@ -93,6 +88,11 @@ void RunOwn(OpenDatabase& handle, Statement& statement, std::string_view sql) {
 }
 
 }  // namespace
+
+bool OnReadOnlyFileSystem(const std::string& path) {
+    struct statvfs fileSystem {};
+    return ::statvfs(path.c_str(), &fileSystem) == 0 && (fileSystem.f_flag & ST_RDONLY) != 0;
+}
 
 FileIdentity IdentityOf(const std::string& path) {
     struct stat status {};

@@ -21,6 +21,9 @@ struct FileIdentity {
 };
 FileIdentity IdentityOf(const std::string& path);
 
+// True when path lies on a file system mounted read-only.
+bool OnReadOnlyFileSystem(const std::string& path);
+
 // An open database with what was learned of its schema, kept while the
 // handle lives: opening a file parses its whole schema, and reading the
 // column types takes a query per table, far more than a page's statements.

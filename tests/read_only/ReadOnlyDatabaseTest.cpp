@@ -143,7 +143,7 @@ TEST_F(ReadOnlyDatabaseTest, ExportsFromAReadOnlyMountAndImportsFailCleanly) {
     if (report.starts_with(kSkipped)) GTEST_SKIP() << report;
     EXPECT_EQ(report.substr(0, expected.size()), expected) << report;
     EXPECT_NE(report.find("import refused: "), std::string::npos) << report;
-    EXPECT_NE(report.find("unable to open database file"), std::string::npos) << report;
+    EXPECT_NE(report.find("attempt to write a readonly database: " + database.string()), std::string::npos) << report;
     EXPECT_NE(report.find("file unchanged\n"), std::string::npos) << report;
     // And the exports after the refused import give what they gave before.
     EXPECT_TRUE(report.ends_with(expected)) << report;
@@ -168,7 +168,7 @@ TEST_F(ReadOnlyDatabaseTest, ExportsFromAFileWithoutWritePermission) {
     if (report.starts_with(kSkipped)) GTEST_SKIP() << report;
     EXPECT_EQ(report.substr(0, expected.size()), expected) << report;
     EXPECT_NE(report.find("import refused: "), std::string::npos) << report;
-    EXPECT_NE(report.find("readonly database"), std::string::npos) << report;
+    EXPECT_NE(report.find("attempt to write a readonly database: " + database.string()), std::string::npos) << report;
     EXPECT_NE(report.find("file unchanged\n"), std::string::npos) << report;
     EXPECT_TRUE(report.ends_with(expected)) << report;
 }
