@@ -46,9 +46,23 @@ struct KeptConnection {
 };
 constexpr std::size_t kKeptConnections = 4;
 
+// A database the process can only read fails here, before a save begins:
+// SQLite opens a file it may not write read-only without a word, and cannot
+// open a WAL file on a read-only mount at all.
+[[noreturn]] void RefuseReadOnly(const std::string& path) {
+    sqlite::RaiseSqliteError(SQLITE_READONLY, nullptr, sqlite::kOpenError, path);
+}
+
 sqlite::Database OpenForWriting(const std::string& path) {
     const LibrarySettings& settings = ThreadSettings();
-    sqlite::Database db = sqlite::Database::Open(path, sqlite::OpenMode::ReadWrite, settings.busyTimeoutMilliseconds);
+    sqlite::Database db;
+    try {
+        db = sqlite::Database::Open(path, sqlite::OpenMode::ReadWrite, settings.busyTimeoutMilliseconds);
+    } catch (const Error&) {
+        if (sqlite::OnReadOnlyFileSystem(path)) RefuseReadOnly(path);
+        throw;
+    }
+    if (sqlite3_db_readonly(db.get(), "main") == 1) RefuseReadOnly(path);
     // A saved contract or deletion is on the disk when the commit returns.
     db.Exec("PRAGMA synchronous=FULL");
     // Kept open across calls: the log is never deleted by name when the

@@ -30,10 +30,15 @@ bool RunPagedExport(const PagedExportSpec& spec, std::shared_ptr<DatabaseConnect
     }
     if (!AuthorizeSession(strPropsString, strError)) return false;
     try {
-        // A bound that is no binary literal would be put into SQL as it stands.
-        if (!IsTimeStampText(strTimeStamp))
-            Raise(errnum::kApplicationError, std::string(spec.source), LoadLocalizedText(kInvalidTimeStampText, language));
-        std::string timeStamp = strTimeStamp.empty() ? kZeroTimeStamp : strTimeStamp;
+        // The bound goes into SQL as it stands, so only a binary literal of
+        // the row version's width may pass.
+        std::optional<std::string> bound = ParseTimeStamp(strTimeStamp);
+        if (!bound)
+            Raise(errnum::kInvalidProcedureCall, std::string(spec.source),
+                  LoadLocalizedText(kInvalidTimeStampText, language) + " " + QuotedBound(strTimeStamp) + ": " +
+                      LoadLocalizedText(kTimeStampRuleText, language),
+                  FailureKind::Input);
+        std::string timeStamp = std::move(*bound);
         OpenConnection(connection);
         // The newest timestamp, the page and its references from one state.
         connection->HoldSnapshot();

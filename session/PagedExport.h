@@ -10,9 +10,10 @@
 
 namespace ovardx {
 
-// Default text of the refusal of a timestamp that is neither empty nor "0x"
-// with hexadecimal digits.
+// Default texts of the refusal of a bound ParseTimeStamp does not read: the
+// prefix before the value, and the rule after it.
 inline constexpr const char* kInvalidTimeStampText = "无效的时间戳";
+inline constexpr const char* kTimeStampRuleText = "时间戳应为空, 或为 0x 加 1 到 16 位十六进制数字";
 
 // What one export class brings to the steps every paged export shares.
 struct PagedExportSpec {
@@ -28,9 +29,12 @@ struct PagedExportSpec {
 using PageBuilder = std::function<std::shared_ptr<ValueVector>(DatabaseConnection& connection,
                                                                std::string& timeStamp, std::string& maxTimeStamp)>;
 
-// The incremental export protocol: the access gate, the refusal of a
-// malformed strTimeStamp, the object's connection opened, the page built,
-// the connection closed, the document written. Answers the writer's result.
+// The incremental export protocol: the access gate, the reading of
+// strTimeStamp (ParseTimeStamp: a short bound is padded to the row version's
+// 16 digits, anything it does not read is refused with run-time error 5,
+// kind Input, naming the value, before any statement runs), the object's
+// connection opened, the page built, the connection closed, the document
+// written. Answers the writer's result.
 //
 // On a refusal by the gate every argument but strError is left as passed.
 // On any other failure strError holds the three-line error text (or the

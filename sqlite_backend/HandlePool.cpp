@@ -2,11 +2,13 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <atomic>
 #include <deque>
 
+#include "ovardx/Error.h"
 #include "sqlite_backend/TsqlTokenizer.h"
 
 namespace ovardx::sqlite {
@@ -25,13 +27,35 @@ std::string SingleText(const Database& db, std::string_view sql) {
     return statement.Step() ? statement.ColumnText(0) : std::string();
 }
 
+// True when path has a write-ahead log with frames in it: SQLite must read
+// them, so the file cannot be taken as immutable.
+bool HasLogToRead(const std::string& path) {
+    struct stat status {};
+    return ::stat((path + "-wal").c_str(), &status) == 0 && status.st_size > 0;
+}
+
+// Opens the file as Database::Open does. A WAL database on a read-only file
+// system fails so when its -shm file is missing (SQLite cannot create it
+// there); as nothing can change a file there, it is then opened immutable,
+// unless a write-ahead log holds frames the file lacks. A path given as an
+// SQLite URI keeps the options its writer chose.
+Database OpenReadable(const std::string& path, int busyTimeoutMilliseconds) {
+    try {
+        return Database::Open(path, OpenMode::ReadWrite, busyTimeoutMilliseconds);
+    } catch (const Error&) {
+        if (path.starts_with("file:") || !OnReadOnlyFileSystem(path) || HasLogToRead(path)) throw;
+    }
+    return Database::Open(path, OpenMode::Immutable, busyTimeoutMilliseconds);
+}
+
 OpenDatabase Open(const std::string& path, bool queryOnly, int busyTimeoutMilliseconds) {
     OpenDatabase handle;
     handle.path = path;
     handle.queryOnly = queryOnly;
     static std::atomic<std::uint64_t> handlesOpened{0};
     handle.serial = ++handlesOpened;
-    handle.db = Database::Open(path, OpenMode::ReadWrite, busyTimeoutMilliseconds);
+    handle.db = queryOnly ? OpenReadable(path, busyTimeoutMilliseconds)
+                          : Database::Open(path, OpenMode::ReadWrite, busyTimeoutMilliseconds);
     handle.file = IdentityOf(path);
     int persist = 1;
     sqlite3_file_control(handle.db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
@@ -64,6 +88,11 @@ void RunOwn(OpenDatabase& handle, Statement& statement, std::string_view sql) {
 }
 
 }  // namespace
+
+bool OnReadOnlyFileSystem(const std::string& path) {
+    struct statvfs fileSystem {};
+    return ::statvfs(path.c_str(), &fileSystem) == 0 && (fileSystem.f_flag & ST_RDONLY) != 0;
+}
 
 FileIdentity IdentityOf(const std::string& path) {
     struct stat status {};

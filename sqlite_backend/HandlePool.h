@@ -21,6 +21,9 @@ struct FileIdentity {
 };
 FileIdentity IdentityOf(const std::string& path);
 
+// True when path lies on a file system mounted read-only.
+bool OnReadOnlyFileSystem(const std::string& path);
+
 // An open database with what was learned of its schema, kept while the
 // handle lives: opening a file parses its whole schema, and reading the
 // column types takes a query per table, far more than a page's statements.
@@ -47,7 +50,9 @@ struct OpenDatabase {
 // the path and kind (query-only or not), when the path still names the file
 // it was opened on, else opens one (see Database::Open: the file must
 // exist; temp_store in memory; query-only handles refuse every write and
-// carry a ReadOnlyGuard). ReturnHandle makes it idle again, any transaction
+// carry a ReadOnlyGuard, and a WAL file on a read-only file system that
+// cannot be opened otherwise is opened immutable, when no write-ahead log
+// holds pages of it). ReturnHandle makes it idle again, any transaction
 // rolled back; a thread keeps a few, closing the oldest.
 //
 // A handle keeps its write-ahead log open and persistent (it is never

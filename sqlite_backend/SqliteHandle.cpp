@@ -30,6 +30,29 @@ void Check(int code, sqlite3* db, std::int32_t number) {
 
 // --- Database ---------------------------------------------------------------
 
+namespace {
+
+// "file:" and the path with every byte but letters, digits, "/", "-", "_",
+// "." and "~" percent-encoded, then "?immutable=1".
+std::string ImmutableUri(const std::string& path) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+            c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += kHex[byte >> 4];
+            uri += kHex[byte & 0x0F];
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+}  // namespace
+
 Database::~Database() { Close(); }
 
 Database::Database(Database&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
@@ -48,9 +71,11 @@ Database Database::Open(const std::string& path, OpenMode mode, int busyTimeoutM
         case OpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
         case OpenMode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
         case OpenMode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+        case OpenMode::Immutable: flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI; break;
     }
+    const std::string name = mode == OpenMode::Immutable ? ImmutableUri(path) : path;
     sqlite3* raw = nullptr;
-    const int code = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+    const int code = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
     // SQLite hands out a handle even on failure; it carries the message and
     // must be closed all the same.
     Database db(raw);

@@ -26,6 +26,10 @@ enum class OpenMode {
     ReadWrite,        // the file must exist
     ReadWriteCreate,  // creates a missing file
     ReadOnly,
+    // Read-only, and the file taken as one nothing changes while it is open
+    // (SQLite's "immutable" URI parameter): no locks, no -shm file. Only for
+    // a file on a read-only file system.
+    Immutable,
 };
 
 // Owns one sqlite3 connection. Movable, not copyable; the destructor closes

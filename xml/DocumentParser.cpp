@@ -5,11 +5,13 @@
 #include <exception>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include <libxml/SAX2.h>
 #include <libxml/entities.h>
 #include <libxml/parserInternals.h>
 
+#include "xml/CostlyMarkup.h"
 #include "xml/XmlHandles.h"
 
 namespace ovardx::xml {
@@ -94,6 +96,15 @@ struct ParseState {
     bool elementSeen = false;  // the parser met a start tag
     bool nil = false;      // of the element being started
     bool aborted = false;  // stopped without a problem on record
+    // A run of character data (or of CDATA) not yet passed on whole.
+    // libxml2 hands text over in pieces (at each reference, every few
+    // hundred bytes of non-ASCII text or CDATA), and the validator appends
+    // each piece with xmlStrncat, which measures the text before it every
+    // time: quadratic in the pieces. The first piece of a run goes on at
+    // once, so that its errors keep their line; the rest are joined here
+    // and go on as one piece before the next event.
+    enum class Run { None, Text, Cdata } run = Run::None;
+    std::string runRest;
 };
 
 ParseState& State(void* context) { return *static_cast<ParseState*>(context); }
@@ -121,6 +132,35 @@ void Guarded(ParseState& state, Call call) noexcept {
 }
 
 // Front handler.
+
+// Passes the rest of the run of text on; called before any other event.
+void FlushRun(ParseState& state) noexcept {
+    const ParseState::Run run = std::exchange(state.run, ParseState::Run::None);
+    if (state.runRest.empty()) return;
+    if (!state.errors->Failed()) {
+        const auto* text = reinterpret_cast<const xmlChar*>(state.runRest.data());
+        const int length = static_cast<int>(state.runRest.size());
+        if (run == ParseState::Run::Cdata)
+            state.validator->cdataBlock(state.validatorData, text, length);
+        else
+            state.validator->characters(state.validatorData, text, length);
+    }
+    state.runRest.clear();
+}
+
+// One piece of a run of kind run: the first goes on, the rest wait.
+void TextPiece(ParseState& state, ParseState::Run run, const xmlChar* text, int length) {
+    if (state.run != run) {
+        FlushRun(state);
+        state.run = run;
+        if (run == ParseState::Run::Cdata)
+            state.validator->cdataBlock(state.validatorData, text, length);
+        else
+            state.validator->characters(state.validatorData, text, length);
+        return;
+    }
+    Guarded(state, [&] { state.runRest.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)); });
+}
 
 void CheckDocumentEncoding(ParseState& state) {
     const xmlChar* declared = state.parser->input != nullptr && state.parser->input->encoding != nullptr
@@ -190,6 +230,7 @@ void FrontStartElement(void* context, const xmlChar* localName, const xmlChar* p
                        const xmlChar** attributes) {
     ParseState& state = State(context);
     state.elementSeen = true;
+    FlushRun(state);
     Guarded(state, [&] {
         CheckAndStartElement(state, localName, prefix, uri, namespaceCount, namespaces, attributeCount, defaulted,
                              attributes);
@@ -198,6 +239,7 @@ void FrontStartElement(void* context, const xmlChar* localName, const xmlChar* p
 
 void FrontEndElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri) {
     ParseState& state = State(context);
+    FlushRun(state);
     if (Stopped(state)) return;
     state.validator->endElementNs(state.validatorData, localName, prefix, uri);
     if (--state.depth == 1) state.errors->SetRecord(0);
@@ -205,12 +247,12 @@ void FrontEndElement(void* context, const xmlChar* localName, const xmlChar* pre
 
 void FrontCharacters(void* context, const xmlChar* text, int length) {
     ParseState& state = State(context);
-    if (!Stopped(state)) state.validator->characters(state.validatorData, text, length);
+    if (!Stopped(state)) TextPiece(state, ParseState::Run::Text, text, length);
 }
 
 void FrontCdata(void* context, const xmlChar* text, int length) {
     ParseState& state = State(context);
-    if (!Stopped(state)) state.validator->cdataBlock(state.validatorData, text, length);
+    if (!Stopped(state)) TextPiece(state, ParseState::Run::Cdata, text, length);
 }
 
 void FrontReference(void* context, const xmlChar*) {
@@ -310,6 +352,9 @@ private:
 std::optional<Problem> ParseDocument(std::string_view xml, const SchemaFile& schema, std::string_view rootName,
                                      DocumentHandler* handler) {
     if (auto refused = CheckEncoding(xml)) return refused;
+    // Before libxml2 reads a start tag: its work on one is quadratic in the
+    // tag's attributes.
+    if (auto refused = CheckCostlyMarkup(xml)) return refused;
     EnsureLibxmlInitialized();
 
     ErrorCollector errors;

@@ -28,8 +28,12 @@ public:
 // another encoding; a DOCTYPE is refused before anything in it is read, so
 // no DTD, entity or external resource is ever loaded; no network access;
 // xsi attributes other than xsi:nil are refused (no schema location hints);
-// the root element must be named rootName, in no namespace. The text is
-// fed to libxml2 in chunks and never copied whole.
+// the root element must be named rootName, in no namespace; markup that
+// libxml2 would take super-linear time over (many attributes, a long start
+// tag, "--" in comments) is refused before libxml2 reads it
+// (CheckCostlyMarkup). The text is fed to libxml2 in chunks and never
+// copied whole; text that libxml2 hands over in pieces reaches the
+// validator joined, so that its cost stays linear as well.
 //
 // Answers the first problem found, or nothing when the document is
 // well-formed, valid and accepted. After a problem the handler may have

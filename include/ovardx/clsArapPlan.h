@@ -46,9 +46,10 @@ public:
     // exactly what was passed in; strMaxTimeStamp may already hold the newest
     // timestamp; strXML keeps its text unless the writer had started.
     //
-    // strTimeStamp must be empty (from the beginning) or "0x" followed by
-    // hexadecimal digits; anything else is refused before a statement is
-    // built.
+    // strTimeStamp must be empty (from the beginning) or "0x" followed by 1
+    // to 16 hexadecimal digits, the number they denote ("0x7d0" is
+    // 0x00000000000007D0); anything else is refused before a statement is
+    // built, as error 5 naming the value.
     bool Export(std::string& strPropsString, std::string& strXML, std::int32_t lPerCount,
                 std::string& strTimeStamp, std::string& strMaxTimeStamp, std::string& strError);
     bool Export(std::string& strPropsString, std::string& strXML, std::int32_t lPerCount,

@@ -43,7 +43,8 @@
  *
  * Exports (plan entries, receive bills, contracts, deletion keys) take the
  * bound to continue from as time_stamp (NULL or "" from the beginning,
- * else "0x" and hexadecimal digits) and answer:
+ * else "0x" and 1 to 16 hexadecimal digits, the number they denote; any
+ * other text fails the call as error 5 naming it) and answer:
  *   on success: *xml the document, *time_stamp_out the bound after the page
  *     ("0x0000000000000000" when nothing changed after time_stamp: stop
  *     paging), *max_time_stamp the newest timestamp of the kind, *error NULL;

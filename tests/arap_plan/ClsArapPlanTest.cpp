@@ -192,7 +192,7 @@ TEST_F(ClsArapPlanTest, MalformedTimestampIsRefusedBeforeAnyStatement) {
         EXPECT_FALSE(page.ok);
         EXPECT_EQ(page.timeStamp, bad);
         EXPECT_EQ(recording.Statements().size(), 5u);  // the gate's statements only
-        EXPECT_EQ(page.error.rfind("Error number:-2147221304\r\n", 0), 0u) << page.error;
+        EXPECT_EQ(page.error.rfind("Error number:5\r\n", 0), 0u) << page.error;
         EXPECT_NE(page.error.find("OVArDataExchange.clsArapPlan.Export"), std::string::npos);
     }
 }

@@ -105,7 +105,9 @@ static void TestFailureOutArguments(ovardx_arap_plan* plan) {
         const char* error_part;
     } cases[] = {
         {"", "0x00000000000000FF", "Setuptype"},      /* no property string at all */
-        {admin, "1 or 1=1", "Invalid timestamp"},     /* a bound that is no bound */
+        {admin, "1 or 1=1", "Invalid timestamp '1 or 1=1'"},                   /* a bound that is no bound */
+        {admin, "0x", "Invalid timestamp '0x'"},                               /* no digits */
+        {admin, "0x00000000000000000", "Invalid timestamp '0x00000000000000000'"}, /* wider than a row version */
         {guest, "0x00000000000000FF", "WebServices"}, /* user 19 has no right */
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {

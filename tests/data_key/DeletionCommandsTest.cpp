@@ -50,7 +50,7 @@ TEST_F(DeletionCommandsTest, ExportsEveryPageOfOneKindToFiles) {
     const std::vector<Key> keys = KeysInFolder(folder.Path());
     EXPECT_EQ(static_cast<std::int64_t>(keys.size()), summary_.DeletedContracts);
     EXPECT_TRUE(std::all_of(keys.begin(), keys.end(), [](const Key& key) { return key.remark == "合同"; }));
-    EXPECT_EQ(Run("export", "deletions", {"--bill-type", "1", "--timestamp", "1 or 1=1"}), 1);
+    EXPECT_THROW(Run("export", "deletions", {"--bill-type", "1", "--timestamp", "1 or 1=1"}), CLI::ValidationError);
 }
 
 TEST_F(DeletionCommandsTest, ImportsADocumentFromAFile) {

@@ -173,9 +173,10 @@ TEST_F(ExportXMLDataKeyTest, MalformedTimestampIsRefusedBeforeAnyStatement) {
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.timeStamp, bad);
         EXPECT_EQ(recording.Statements().size(), 5u);  // the gate's statements only
-        EXPECT_EQ(result.error,
-                  "Error number:-2147221304\r\nError source:OVArDataExchange.clsDataKey.ExportXMLDataKey\r\n"
-                  "Error description:Invalid timestamp");
+        EXPECT_EQ(result.error, "Error number:5\r\nError source:OVArDataExchange.clsDataKey.ExportXMLDataKey\r\n"
+                                "Error description:Invalid timestamp '" +
+                                    std::string(bad) +
+                                    "': a timestamp is empty or 0x followed by 1 to 16 hexadecimal digits");
     }
 }
 

@@ -93,12 +93,22 @@ class PagingTest(DemoDatabaseTest):
             self.assertEqual(resumed, second)
 
     def test_a_failed_export_raises_with_the_library_error_text(self):
+        for bound in ("1 or 1=1", "0x", "0x" + "0" * 17, "7d0"):
+            with self.subTest(bound), ovardx.clsArapPlan() as plan:
+                with self.assertRaises(ovardx.Error) as raised:
+                    plan.Export(self.admin, time_stamp=bound)
+                self.assertEqual(raised.exception.number, 5)
+                self.assertEqual(raised.exception.description,
+                                 "Invalid timestamp '%s': a timestamp is empty or 0x followed by 1 to 16 hexadecimal "
+                                 "digits" % bound)
+                self.assertTrue(raised.exception.source.endswith("clsArapPlan.Export"))
+
+    def test_a_short_bound_is_the_number_it_denotes(self):
         with ovardx.clsArapPlan() as plan:
-            with self.assertRaises(ovardx.Error) as raised:
-                plan.Export(self.admin, time_stamp="1 or 1=1")
-            self.assertEqual(raised.exception.number, -2147221304)
-            self.assertEqual(raised.exception.description, "Invalid timestamp")
-            self.assertTrue(raised.exception.source.endswith("clsArapPlan.Export"))
+            first = plan.Export(self.admin, per_count=1)
+            short = "0x%x" % int(first.time_stamp, 16)  # what hex() gives
+            self.assertLess(len(short), len(first.time_stamp))
+            self.assertEqual(plan.Export(self.admin, time_stamp=short), plan.Export(self.admin, time_stamp=first.time_stamp))
 
 
 class RefusalTest(DemoDatabaseTest):

@@ -326,8 +326,8 @@ TEST_F(ClsReceiveBillTest, MalformedTimestampIsRefusedBeforeAnyStatement) {
         EXPECT_FALSE(page.ok);
         EXPECT_EQ(page.timeStamp, bad);
         EXPECT_EQ(recording.Statements().size(), 5u);  // the gate's statements only
-        EXPECT_EQ(page.error,
-                  "错误号:-2147221304\r\n错误源:OVArDataExchange.clsReceiveBill.Export\r\n错误描述:无效的时间戳");
+        EXPECT_EQ(page.error, "错误号:5\r\n错误源:OVArDataExchange.clsReceiveBill.Export\r\n错误描述:无效的时间戳 '" +
+                                  std::string(bad) + "': 时间戳应为空, 或为 0x 加 1 到 16 位十六进制数字");
     }
 }
 

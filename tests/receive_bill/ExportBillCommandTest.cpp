@@ -69,7 +69,20 @@ TEST_F(ExportBillCommandTest, APageSizeOutsideItsRangeIsAUsageError) {
 TEST_F(ExportBillCommandTest, FailedExportExitsWithOne) {
     TemporaryFolder folder;
     EXPECT_EQ(Run({"--filter", "no such column", "--all", "--out", folder.Path().string()}), 1);
-    EXPECT_EQ(Run({"--timestamp", "1 or 1=1"}), 1);
+}
+
+TEST_F(ExportBillCommandTest, AMalformedTimestampIsAUsageErrorNamingIt) {
+    for (const std::string bound : {"1 or 1=1", "0x", "0x00000000000000000", "7d0"}) {
+        try {
+            Run({"--timestamp", bound});
+            ADD_FAILURE() << bound << " accepted";
+        } catch (const CLI::ValidationError& error) {
+            EXPECT_NE(std::string(error.what()).find("timestamp '" + bound + "': a timestamp is empty or 0x followed"),
+                      std::string::npos)
+                << error.what();
+        }
+    }
+    EXPECT_EQ(Run({"--timestamp", "0x7d0"}), 0);
 }
 
 }  // namespace

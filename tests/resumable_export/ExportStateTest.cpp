@@ -65,6 +65,8 @@ TEST(ExportStateText, TextThatIsNoStateIsRefused) {
         {"ovardx-export-state=2\nkind=plan\ntime-stamp=0x01\nnext-page=2\nfinished=1\n", "does not begin"},
         {"ovardx-export-state=1\nkind=plan\nnext-page=2\nfinished=1\n", "incomplete"},
         {"ovardx-export-state=1\ntime-stamp=0x01\nnext-page=0\nfinished=1\n", "next-page"},
+        {"ovardx-export-state=1\ntime-stamp=0x7d0z\nnext-page=2\nfinished=1\n", "its timestamp '0x7d0z': a timestamp"},
+        {"ovardx-export-state=1\ntime-stamp=0x\nnext-page=2\nfinished=1\n", "its timestamp '0x'"},
         {"ovardx-export-state=1\ntime-stamp=0x01\nnext-page=2x\nfinished=1\n", "next-page"},
         {"ovardx-export-state=1\ntime-stamp=0x01\nnext-page=2\nfinished=yes\n", "finished"},
         {"ovardx-export-state=1\nkind plan\ntime-stamp=0x01\nnext-page=2\nfinished=1\n", "line 2"},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "ovardx/ValueDictionary.h"
 
 namespace ovardx {
@@ -25,24 +27,47 @@ TEST(TimeStampTest, RowVersionsBecomeUpperCaseHexText) {
     for (const auto& c : cases) EXPECT_EQ(TimeStampToHex(c.value), c.text) << c.what;
 }
 
-TEST(TimeStampTest, OnlyHexLiteralsAreTimeStampTexts) {
+// A bound is the number its digits denote, as the 8-byte row version's
+// 16-digit literal; a 16-digit bound stays as written.
+TEST(TimeStampTest, BoundsReadAsRowVersions) {
     const struct {
         std::string text;
-        bool valid;
+        std::optional<std::string> bound;
     } cases[] = {
-        {"", true},
-        {"0x", true},
-        {"0x000000000001AB0F", true},
-        {"0xabcdef", true},
-        {"0X00", false},
-        {"00", false},
-        {"0x00 ", false},
-        {"0x00;DROP TABLE t_User", false},
-        {"0x00' OR '1'='1", false},
-        {"0xG0", false},
-        {std::string("0x00\0", 5), false},
+        {"", kZeroTimeStamp},
+        {"0x0", kZeroTimeStamp},
+        {"0x7d0", "0x00000000000007d0"},
+        {"0x7D0", "0x00000000000007D0"},
+        {"0xabcdef", "0x0000000000abcdef"},
+        {"0x000000000001AB0F", "0x000000000001AB0F"},
+        {"0xffffffffffffffff", "0xffffffffffffffff"},
+        {"0x", std::nullopt},
+        {"0x00000000000000000", std::nullopt},  // 17 digits
+        {"0X00", std::nullopt},
+        {"00", std::nullopt},
+        {"7d0", std::nullopt},
+        {" 0x00", std::nullopt},
+        {"0x00 ", std::nullopt},
+        {"0x00;DROP TABLE t_User", std::nullopt},
+        {"0x00' OR '1'='1", std::nullopt},
+        {"0xG0", std::nullopt},
+        {"0x-1", std::nullopt},
+        {std::string("0x00\0", 5), std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(IsTimeStampText(c.text), c.valid) << "text '" << c.text << "'";
+    for (const auto& c : cases) EXPECT_EQ(ParseTimeStamp(c.text), c.bound) << "text '" << c.text << "'";
+}
+
+TEST(TimeStampTest, RefusalsQuoteTheBoundPrintably) {
+    const struct {
+        std::string text;
+        std::string quoted;
+    } cases[] = {
+        {"0x7d0z", "'0x7d0z'"},
+        {"", "''"},
+        {"0x\n\x01\xC3\xA9", "'0x????'"},
+        {std::string(50, 'f'), "'" + std::string(40, 'f') + "...'"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(QuotedBound(c.text), c.quoted);
 }
 
 }  // namespace

@@ -105,6 +105,77 @@ TEST(XmlReaderTest, RefusesHostileAndBrokenDocuments) {
     }
 }
 
+std::string Attributes(const char* prefix, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += " " + std::string(prefix) + std::to_string(i) + "=\"v\"";
+    return text;
+}
+
+// Markup whose cost in libxml2 grows with the square of its size (or that
+// it reports error by error) is refused before libxml2 reads it; the caps
+// leave other documents to the parser and the schema as before.
+TEST(XmlReaderTest, RefusesCostlyMarkupBeforeParsing) {
+    const std::string lowerThan(100 * 1024, '>');
+    const struct {
+        const char* what;
+        std::string xml;
+        const char* expected;
+    } cases[] = {
+        {"200,000 attributes", std::string(kDecl) + "<Delete" + Attributes("a", 200000) + "/>",
+         "line 2: element 'Delete' carries more than 64 attributes (namespace declarations included); "
+         "the document is refused"},
+        {"65 namespace declarations", std::string(kDecl) + "<Delete>\n<Record" + Attributes("xmlns:p", 65) + "/></Delete>",
+         "line 3: element 'Record' carries more than 64 attributes"},
+        {"attributes and declarations together",
+         std::string(kDecl) + "<Delete" + Attributes("xmlns:p", 40) + Attributes("a", 25) + "/>",
+         "line 2: element 'Delete' carries more than 64 attributes"},
+        {"64 attributes reach the schema", std::string(kDecl) + "<Delete>\n<Record" + Attributes("a", 64) + "/></Delete>",
+         "line 3, record 1: Element 'Record', attribute 'a0': The attribute 'a0' is not allowed."},
+        {"a start tag of 100 KB", std::string(kDecl) + "<Delete a=\"" + lowerThan + "\"/>",
+         "line 2: element 'Delete' has a start tag longer than 65536 bytes; the document is refused"},
+        {"an unclosed start tag of 100 KB", std::string(kDecl) + "<Delete a=\"" + lowerThan,
+         "line 2: element 'Delete' has a start tag longer than 65536 bytes"},
+        {"a comment of dashes", std::string(kDecl) + "<Delete>\n<!--" + std::string(100 * 1024, '-') + "--></Delete>",
+         "line 3: a comment holds '--', which XML does not allow in one; the document is refused"},
+    };
+    for (const auto& c : cases) {
+        Read read = ReadDelete(c.xml);
+        EXPECT_THAT(read.error, HasSubstr("The XML document is refused: ")) << c.what;
+        EXPECT_THAT(read.error, HasSubstr(c.expected)) << c.what;
+        EXPECT_EQ(read.list->Count(), 0) << c.what;
+    }
+}
+
+// Equals signs in values, comments, CDATA and text are no attributes.
+TEST(XmlReaderTest, CountsOnlyAttributesOfStartTags) {
+    const std::string equals(200, '=');
+    const std::string xml = std::string(kDecl) + "<Delete xmlns:p='urn:" + equals + "'>" + "<!-- " + equals +
+                            " --><?note " + equals + "?>\n" + "<Record><Remark><![CDATA[" + equals +
+                            "]]></Remark><UUID>" + equals + "</UUID></Record></Delete>";
+    Read read = ReadDelete(xml);
+    ASSERT_EQ(read.error, "");
+    EXPECT_EQ(Describe(read.list), Describe(ListOf({Rec({{"Remark", equals}, {"UUID", equals}})})));
+}
+
+// libxml2 hands long text over in pieces: at every reference, every few
+// hundred bytes of non-ASCII text or CDATA. Their value comes whole.
+TEST(XmlReaderTest, ReadsTextThatArrivesInManyPieces) {
+    std::string references, expectedReferences, wide, cdata;
+    for (int i = 0; i < 20000; ++i) {
+        references += i % 2 == 0 ? "&amp;" : "&#x4E2D;x";
+        expectedReferences += i % 2 == 0 ? "&" : "\xE4\xB8\xADx";
+        wide += "\xE4\xB8\xAD";
+        cdata += "\xE4\xB8\xAD<";
+    }
+    const std::string xml = std::string(kDecl) + "<Delete>\n<Record><Remark>" + wide + "</Remark><UUID>" + references +
+                            "</UUID></Record>\n<Record><Remark><![CDATA[" + cdata + "]]>" + references +
+                            "</Remark><UUID/></Record></Delete>";
+    Read read = ReadDelete(xml);
+    ASSERT_EQ(read.error, "");
+    EXPECT_TRUE(*read.list == *ListOf({Rec({{"Remark", wide}, {"UUID", expectedReferences}}),
+                                       Rec({{"Remark", cdata + expectedReferences}, {"UUID", ""}})}));
+}
+
 TEST(XmlReaderTest, RefusalReplacesTheCallersRecords) {
     std::shared_ptr<ValueVector> list = DeleteSample();
     std::string xml = "<Delete><Bad/></Delete>";

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "session/TimeStamp.h"
+
 namespace ovardx::tool {
 
 namespace {
@@ -62,6 +64,10 @@ std::string StateText(const ExportState& state) {
     return text;
 }
 
+std::string BoundRefusal(std::string_view text) {
+    return "timestamp " + QuotedBound(text) + ": a timestamp is empty or 0x followed by 1 to 16 hexadecimal digits";
+}
+
 ExportState ParseState(std::string_view text) {
     ExportState state;
     bool formatSeen = false, timeStampSeen = false, nextPageSeen = false, finishedSeen = false;
@@ -82,6 +88,7 @@ ExportState ParseState(std::string_view text) {
         const std::string name(content.substr(0, equals));
         std::string value = Unescaped(content.substr(equals + 1), line);
         if (name == kTimeStampKey) {
+            if (!ParseTimeStamp(value)) throw std::runtime_error("its " + BoundRefusal(value));
             state.timeStamp = std::move(value);
             timeStampSeen = true;
         } else if (name == kNextPageKey) {

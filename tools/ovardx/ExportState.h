@@ -33,8 +33,13 @@ struct ExportState {
 // written as \\, \n and \r.
 std::string StateText(const ExportState& state);
 
+// Why text is no bound: "timestamp '<text>': a timestamp is empty or 0x
+// followed by 1 to 16 hexadecimal digits" (the value shortened and made
+// printable as the library shows it).
+std::string BoundRefusal(std::string_view text);
+
 // Reads the text of a state file back; raises std::runtime_error saying
-// what is wrong with it.
+// what is wrong with it (a time-stamp the library would refuse, too).
 ExportState ParseState(std::string_view text);
 
 // The state stored in file, or nothing when there is no such file. Raises

@@ -9,6 +9,8 @@
 #include <iostream>
 #include <optional>
 
+#include "session/TimeStamp.h"
+#include "tools/ovardx/ExportState.h"
 #include "tools/ovardx/FaultHook.h"
 #include "tools/ovardx/PageOutput.h"
 
@@ -93,13 +95,24 @@ bool StoreState(const std::string& file, const ExportState& state, const std::st
     return true;
 }
 
+// The library's reading of a bound, so that a malformed --timestamp is a
+// usage error before anything runs or any state file is written.
+CLI::Validator TimeStampValidator() {
+    return CLI::Validator(
+        [](const std::string& text) -> std::string {
+            return ParseTimeStamp(text) ? std::string() : BoundRefusal(text);
+        },
+        "TIMESTAMP");
+}
+
 }  // namespace
 
 void AddPagingOptions(CLI::App& command, PagingOptions& options) {
     AddSessionOptions(command, options.session);
     command.add_option("--per-count", options.perCount, "Page size, 0 for no limit")
         ->check(CLI::Range(0, std::numeric_limits<std::int32_t>::max()));
-    command.add_option("--timestamp", options.timeStamp, "Export the changes after this timestamp (0x...)");
+    command.add_option("--timestamp", options.timeStamp, "Export the changes after this timestamp (0x and 1 to 16 hex digits)")
+        ->check(TimeStampValidator());
     CLI::Option* all = command.add_flag("--all", options.all, "Page until nothing is left, one file per page");
     CLI::Option* out = command.add_option("--out", options.outFolder, "Folder of the page files (with --all)");
     out->needs(all);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <regex>
 
+#include "session/TimeStamp.h"
 #include "tools/ovardx/serve/PropsString.h"
 
 namespace ovardx::serve {
@@ -71,10 +72,10 @@ bool RequestParams::Flag(std::string_view name, bool fallback) const {
 }
 
 std::string TimeStampParam(const RequestParams& params) {
-    static const std::regex kTimeStamp("0x[0-9A-Fa-f]{1,16}");
     std::string text = params.Text("timestamp");
-    if (!text.empty() && !std::regex_match(text, kTimeStamp))
-        throw BadRequest("timestamp must be empty or 0x with 1 to 16 hexadecimal digits");
+    // The library's own reading, so that what passes here pages there.
+    if (!ParseTimeStamp(text))
+        throw BadRequest("timestamp must be empty or 0x with 1 to 16 hexadecimal digits, not " + QuotedBound(text));
     return text;
 }
 
