@@ -118,7 +118,7 @@ void ReplaceHeader(sqlite::Database& db, const ValueDictionary& header, std::int
     update.Step();
     if (db.Changes() == 0)
         Raise(errnum::kApplicationError, kContractUpdaterSource,
-              "合同不存在 (FContractID " + std::to_string(id) + ")");
+              "合同不存在 (FContractID " + std::to_string(id) + ")", FailureKind::NotFound);
 }
 
 void ReplaceLines(sqlite::Database& db, std::int64_t id, const ValueVector& schemes, const ValueVector& entries) {
@@ -200,7 +200,8 @@ void ContractUpdaterStandIn::Delete(std::string& strPropsString, std::int32_t& c
     remove.Step();
     if (db.Changes() == 0)
         Raise(errnum::kApplicationError, kContractUpdaterSource,
-              "合同不存在 (FContractID " + std::to_string(contractId) + ", FRP " + (receivable ? "1" : "0") + ")");
+              "合同不存在 (FContractID " + std::to_string(contractId) + ", FRP " + (receivable ? "1" : "0") + ")",
+              FailureKind::NotFound);
     transaction.Commit();
 }
 
