@@ -152,7 +152,12 @@ sqlite3* Statement::Owner() const noexcept { return stmt_ ? sqlite3_db_handle(st
 bool Statement::Step() {
     // A run starts with its first step (after preparing, a reset or the end
     // of the previous run); its time limit counts from there.
-    if (sqlite3_stmt_busy(stmt_) == 0) clock_ = StatementClock::Start();
+    if (sqlite3_stmt_busy(stmt_) == 0) {
+        clock_ = StatementClock::Start();
+        // A short statement may end before the progress handler first looks:
+        // a cancelled call runs none.
+        clock_.RaiseIfStopped(kProviderSource);
+    }
     int code = SQLITE_OK;
     {
         const RunningStatement running(clock_);
