@@ -17,14 +17,15 @@
  * - Module state is per thread: the session parsed from the last property
  *   string, the configuration settings and the schema folder (read when the
  *   thread creates its first object or opens its first connection), the
- *   translation catalog in use, and the message hook.
+ *   translation catalog in use, the message hook, the kind of the last
+ *   failure and the cancellation token.
  * - Callbacks (Progress, the message hook) run synchronously on the calling
  *   thread, in the middle of the call. From there, functions on other
  *   objects work as usual; an export or import on the same object is
  *   refused and changes nothing. Never release an object from inside its
  *   own call.
- * - ovardx_register_erp_stand_ins and ovardx_free may be called on any
- *   thread.
+ * - ovardx_register_erp_stand_ins, ovardx_free and the ovardx_cancellation_
+ *   functions may be called on any thread.
  *
  * Text and results
  * - Text is UTF-8 and NUL-terminated; a NULL text argument is read as the
