@@ -6,6 +6,7 @@
 #include "erp/ErpComponents.h"
 #include "ovardx/Error.h"
 #include "ovardx/ValueDictionary.h"
+#include "sqlite_backend/StatementClock.h"
 
 namespace ovardx::erp {
 
@@ -18,6 +19,9 @@ public:
     ~Transaction() {
         if (!committed_) {
             try {
+                // Also in a call stopped by its time limit or cancelled: the
+                // thread keeps the connection, which must not keep the lock.
+                const sqlite::UnstoppableStatements undo;
                 db_.Exec("ROLLBACK");
             } catch (...) {
                 // Closing the connection rolls back as well.

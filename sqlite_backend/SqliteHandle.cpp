@@ -153,10 +153,14 @@ bool Statement::Step() {
     // A run starts with its first step (after preparing, a reset or the end
     // of the previous run); its time limit counts from there.
     if (sqlite3_stmt_busy(stmt_) == 0) {
-        clock_ = StatementClock::Start();
-        // A short statement may end before the progress handler first looks:
-        // a cancelled call runs none.
-        clock_.RaiseIfStopped(kProviderSource);
+        if (UnstoppableStatements::Active()) {
+            clock_ = StatementClock();
+        } else {
+            clock_ = StatementClock::Start();
+            // A short statement may end before the progress handler first
+            // looks: a cancelled call runs none.
+            clock_.RaiseIfStopped(kProviderSource);
+        }
     }
     int code = SQLITE_OK;
     {

@@ -104,7 +104,8 @@ public:
     // done; any error raises kStatementError. Each run (from its first step
     // to its end or reset) is under the time limit and the cancellation
     // token of the calling thread at its first step (see StatementClock.h):
-    // a run stopped by them raises kStatementInterrupted.
+    // a run stopped by them raises kStatementInterrupted. A run started
+    // within UnstoppableStatements is under neither.
     bool Step();
     // Rewinds for another run; bindings stay.
     void Reset();

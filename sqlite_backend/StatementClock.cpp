@@ -17,6 +17,7 @@ namespace {
 constexpr int kStepsBetweenChecks = 1000;
 
 thread_local const StatementClock* t_running = nullptr;
+thread_local bool t_unstoppable = false;
 
 int OnProgress(void*) noexcept {
     return t_running != nullptr && t_running->Check() != StatementClock::Verdict::Running ? 1 : 0;
@@ -74,6 +75,12 @@ void StatementClock::RaiseIfStopped(const std::string& source) const {
 RunningStatement::RunningStatement(const StatementClock& clock) noexcept : previous_(std::exchange(t_running, &clock)) {}
 
 RunningStatement::~RunningStatement() { t_running = previous_; }
+
+UnstoppableStatements::UnstoppableStatements() noexcept : previous_(std::exchange(t_unstoppable, true)) {}
+
+UnstoppableStatements::~UnstoppableStatements() { t_unstoppable = previous_; }
+
+bool UnstoppableStatements::Active() noexcept { return t_unstoppable; }
 
 void WatchStatements(sqlite3* db) noexcept { sqlite3_progress_handler(db, kStepsBetweenChecks, OnProgress, nullptr); }
 

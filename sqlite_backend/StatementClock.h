@@ -66,6 +66,23 @@ private:
     const StatementClock* previous_;
 };
 
+// For its lifetime, the statements the calling thread starts run with
+// neither time limit nor cancellation: for the statements that undo work
+// (ROLLBACK), which must run in a call that was stopped too, or a kept
+// connection would hold its transaction and its locks. Nests.
+class UnstoppableStatements {
+public:
+    UnstoppableStatements() noexcept;
+    ~UnstoppableStatements();
+    UnstoppableStatements(const UnstoppableStatements&) = delete;
+    UnstoppableStatements& operator=(const UnstoppableStatements&) = delete;
+
+    static bool Active() noexcept;
+
+private:
+    bool previous_;
+};
+
 // Installs the progress handler on a connection: every few thousand virtual
 // machine steps it asks the running statement's clock, and interrupts the
 // statement (SQLITE_INTERRUPT) once it has run out or its call was
