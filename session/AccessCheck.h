@@ -15,7 +15,8 @@ inline constexpr const char* kNotAuthorizedText = "当前连接用户没有授�
 // when he is an administrator or holds the web-service right. On refusal
 // answers false with the localized refusal in strError; on any error answers
 // false with the three-line error text in strError. strError is untouched
-// when it answers true. Never throws.
+// when it answers true. A false answer is recorded for LastCallFailure: the
+// refusal as AccessRefused, an error with its own kind. Never throws.
 bool AuthorizeSession(const std::string& strPropsString, std::string& strError) noexcept;
 
 // The session user's id when t_User has him and he is not forbidden, else
@@ -23,11 +24,14 @@ bool AuthorizeSession(const std::string& strPropsString, std::string& strError) 
 std::int32_t GetActiveUserID(DatabaseConnection& connection) noexcept;
 
 // Whether the active user belongs to the administrators group (1). Opens a
-// connection of its own; swallows every error (answering false).
+// connection of its own; swallows every error (answering false). False for
+// a forbidden or unknown user, without reading any group.
 bool IsAdministrator() noexcept;
 
 // Whether the active user's first access-control row of object type 16 holds
-// bit 20 of FAccessMask. Opens a connection of its own; errors are raised.
+// bit 20 of FAccessMask. Opens a connection of its own; errors are raised
+// (of the user lookup only those of a database that cannot serve now). False
+// for a forbidden or unknown user, without reading any right.
 bool HasWebServiceAccess();
 
 }  // namespace ovardx

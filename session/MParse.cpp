@@ -1,7 +1,11 @@
 #include "session/MParse.h"
 
+#include <charconv>
+#include <chrono>
 #include <memory>
+#include <optional>
 
+#include "object_library/SessionCommandTimeout.h"
 #include "object_library/Text.h"
 #include "ovardx/ComponentRegistry.h"
 #include "ovardx/DatabaseConnection.h"
@@ -26,6 +30,23 @@ std::string TrimSpaces(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
+// The statement time limit the properties set, in whole seconds (0: none);
+// nothing when they set none.
+std::optional<std::chrono::seconds> CommandTimeoutOf(const PropertyCollection& properties) {
+    if (!properties.Contains(kCommandTimeoutKey)) return std::nullopt;
+    const std::string& text = properties.Get(kCommandTimeoutKey);
+    constexpr std::int64_t kLargest = 2147483647;
+    std::int64_t seconds = -1;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, seconds);
+    if (text.empty() || error != std::errc{} || stop != end || seconds < 0 || seconds > kLargest)
+        RaiseRuntime(errnum::kInvalidProcedureCall,
+                     "the property 'CommandTimeout' value '" + text + "' is not a whole number of seconds from 0 to " +
+                         std::to_string(kLargest),
+                     FailureKind::Input);
+    return std::chrono::seconds(seconds);
+}
+
 }  // namespace
 
 const std::pair<std::string, std::string>* PropertyCollection::Find(std::string_view key) const {
@@ -36,14 +57,15 @@ const std::pair<std::string, std::string>* PropertyCollection::Find(std::string_
 
 void PropertyCollection::Add(std::string key, std::string value) {
     if (Find(key) != nullptr)
-        RaiseRuntime(errnum::kDuplicateKey, "the property string names the key '" + key + "' more than once");
+        RaiseRuntime(errnum::kDuplicateKey, "the property string names the key '" + key + "' more than once",
+                     FailureKind::Input);
     entries_.emplace_back(std::move(key), std::move(value));
 }
 
 const std::string& PropertyCollection::Get(std::string_view key) const {
     if (const auto* entry = Find(key)) return entry->second;
     RaiseRuntime(errnum::kInvalidProcedureCall,
-                 "the property string has no key '" + std::string(key) + "'");
+                 "the property string has no key '" + std::string(key) + "'", FailureKind::Input);
 }
 
 bool PropertyCollection::Contains(std::string_view key) const { return Find(key) != nullptr; }
@@ -87,6 +109,7 @@ std::string ReadPropValue(std::string& text) {
 
 bool ParsePropsString(const std::string& strPropsString) {
     t_sessionProperties = PropertyCollection{};
+    SetSessionCommandTimeout(std::nullopt);
     std::string rest = strPropsString;
     for (;;) {
         std::string key = ReadPropKey(rest);
@@ -95,6 +118,8 @@ bool ParsePropsString(const std::string& strPropsString) {
         if (key.empty()) break;
         t_sessionProperties.Add(std::move(key), std::move(value));
     }
+    // Before the probe: its statement runs under the limit too.
+    SetSessionCommandTimeout(CommandTimeoutOf(t_sessionProperties));
     GetPropValue("Setuptype");
     ReadServicePack();
     return true;
@@ -111,8 +136,9 @@ std::int16_t GetUserID() {
     } catch (const Error& error) {
         const auto number = error.record().Number;
         if (number == errnum::kOverflow)
-            RaiseRuntime(number, "the property 'UserID' value '" + text + "' lies outside -32768..32767");
-        RaiseRuntime(number, "the property 'UserID' value '" + text + "' is not a number");
+            RaiseRuntime(number, "the property 'UserID' value '" + text + "' lies outside -32768..32767",
+                         FailureKind::Input);
+        RaiseRuntime(number, "the property 'UserID' value '" + text + "' is not a number", FailureKind::Input);
     }
 }
 

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "ovardx/Error.h"
+#include "ovardx/XmlComponents.h"
 #include "session/AccessCheck.h"
+#include "session/CallOutcome.h"
 #include "session/CaughtError.h"
 #include "session/ErrorText.h"
 #include "session/LocalizedText.h"
@@ -48,11 +50,12 @@ bool RunPagedExport(const PagedExportSpec& spec, std::shared_ptr<DatabaseConnect
                                       std::string(spec.rootName), strError);
         // The caller's bound moves only when the page reached the caller.
         if (written) strTimeStamp = timeStamp;
-        return written;
+        // A document the writer refuses holds what the database gave.
+        return CallAnswered(written, FailureKind::Internal, kXmlWriterProgId, strError);
     } catch (...) {
         strError = BuildErrorText(CaughtErrorRecord(), language);
         CloseConnection(connection);
-        return false;
+        return CaughtCallFailed();
     }
 }
 

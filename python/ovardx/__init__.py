@@ -26,8 +26,9 @@ import threading
 
 from . import _native
 
-__all__ = ["Error", "Page", "ZERO_TIME_STAMP", "clsArapPlan", "clsReceiveBill", "clsContract", "clsDataKey",
-           "register_erp_stand_ins", "set_message_hook", "version"]
+__all__ = ["CancellationToken", "Error", "Page", "ZERO_TIME_STAMP", "clsArapPlan", "clsReceiveBill", "clsContract",
+           "clsDataKey", "last_failure_kind", "register_erp_stand_ins", "set_message_hook", "set_thread_cancellation",
+           "version"]
 
 # The bound an export answers when nothing changed after the bound asked for.
 ZERO_TIME_STAMP = "0x0000000000000000"
@@ -42,11 +43,17 @@ class Error(Exception):
     three-line error text ("number / source / description", labels in the
     session's language) number, source and description hold its parts;
     for any other text (the gate's refusal, a reader's message) number and
-    source are None and description is the text."""
+    source are None and description is the text.
 
-    def __init__(self, text):
+    kind: what the failure stands for, as last_failure_kind() names it
+    ("input", "not-found", "access-refused", "unavailable", "internal");
+    "unavailable" means the server cannot serve now (locked, disk full, a
+    statement over its time limit, ...) and asking again later may work."""
+
+    def __init__(self, text, kind="internal"):
         super().__init__(text)
         self.text = text or ""
+        self.kind = kind
         self.number, self.source, self.description = None, None, self.text
         lines = self.text.split("\r\n", 2)
         if len(lines) == 3 and all(":" in line for line in lines):
@@ -97,6 +104,48 @@ def _call(function, *arguments):
     return answer, texts
 
 
+def last_failure_kind():
+    """What the calling thread's last call of the library failed with:
+    "none" after a success, else "input", "not-found", "access-refused",
+    "unavailable" or "internal" (ovardx_last_failure_kind_name)."""
+    return _native.lib.ovardx_last_failure_kind_name().decode("ascii")
+
+
+def _failure(text):
+    """The Error of the library call that just failed on this thread."""
+    return Error(text, last_failure_kind())
+
+
+class CancellationToken:
+    """Stops the calls of a thread from another one: give the token to the
+    calling thread with set_thread_cancellation(token), then cancel() it from
+    any thread while a call runs. The statement running then, or the next,
+    stops, and the call raises Error (kind "unavailable", "The call was
+    cancelled") without moving its bound. A cancelled token stays cancelled."""
+
+    def __init__(self):
+        self._handle = None
+        handle = ctypes.c_void_p()
+        if not _native.lib.ovardx_cancellation_create(ctypes.byref(handle)):
+            raise Error("out of memory", "unavailable")
+        self._handle = handle
+
+    def cancel(self):
+        if self._handle is not None:
+            _native.lib.ovardx_cancellation_cancel(self._handle)
+
+    def __del__(self):
+        if self._handle is not None:
+            _native.lib.ovardx_cancellation_release(self._handle)
+            self._handle = None
+
+
+def set_thread_cancellation(token):
+    """The token the calling thread's calls watch; None for none. The thread
+    holds on to the token until another is set."""
+    _native.lib.ovardx_set_thread_cancellation(token._handle if token is not None else None)
+
+
 def version():
     """The version of the loaded library, "major.minor.patch"."""
     return _native.lib.ovardx_libversion().decode("ascii")
@@ -108,7 +157,7 @@ def register_erp_stand_ins():
     the ovardx tool does. Process-wide."""
     answer, (error,) = _call(_native.lib.ovardx_register_erp_stand_ins, _OUT)
     if not answer:
-        raise Error(error)
+        raise _failure(error)
 
 
 def set_message_hook(hook):
@@ -131,7 +180,7 @@ class _Object:
         handle = ctypes.c_void_p()
         answer, (error,) = _call(self._function("create"), ctypes.byref(handle), _OUT)
         if not answer:
-            raise Error(error)
+            raise _failure(error)
         self._handle = handle
 
     def close(self):
@@ -153,19 +202,19 @@ class _Object:
 
     def _use(self):
         if self._handle is None:
-            raise Error("the object is closed")
+            raise Error("the object is closed", "input")
         return self._handle
 
     def _set(self, name, value):
         if not self._function(name)(self._use(), value):
-            raise Error("the object belongs to another thread: use it on the thread that created it")
+            raise _failure("the object belongs to another thread: use it on the thread that created it")
 
     def _run(self, name, *arguments):
         """Calls a method of the object; answers the texts of its out
         arguments, the last of which is the error."""
         answer, texts = _call(self._function(name), self._use(), *arguments)
         if not answer:
-            raise Error(texts[-1])
+            raise _failure(texts[-1])
         return texts
 
     def _page(self, name, *arguments):
@@ -266,7 +315,7 @@ class clsContract(_Object):
 
     def _set_progress(self, callback):
         if not self._function("on_progress")(self._use(), callback, None):
-            raise Error("the object belongs to another thread: use it on the thread that created it")
+            raise _failure("the object belongs to another thread: use it on the thread that created it")
         self._progress = callback  # the C function pointer lives as long as it is registered
 
 
