@@ -43,7 +43,8 @@ std::string BoundRefusal(std::string_view text);
 ExportState ParseState(std::string_view text);
 
 // The state stored in file, or nothing when there is no such file. Raises
-// std::runtime_error for a file that cannot be read or holds no state.
+// std::system_error (the errno) for a file that cannot be read and
+// std::runtime_error for one that holds no state.
 std::optional<ExportState> ReadStateFile(const std::filesystem::path& file);
 
 // How the identity a state was written for differs from this run's, in

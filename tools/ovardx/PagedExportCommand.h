@@ -48,10 +48,12 @@ using PageExport = std::function<bool(std::string& props, std::string& xml, std:
 // one. The state also says whether its run ended; the run after one that
 // did not leaves a page number out, so the repeated page gets a name of its
 // own and page files of different runs never share a name. The state
-// records kind (the kind and its options, e.g. {"kind", "plan"},
-// {"filter", ...}), the session, --timestamp and the output folder; a run
-// with others refuses it. The page size is not part of it: it changes how
-// records are cut into pages, not which come.
+// records what chooses the records: kind (the kind and its options, e.g.
+// {"kind", "plan"}, {"filter", ...}), the database (or a digest of
+// --props), the language and --timestamp; a run with others refuses it,
+// naming what differs. The output folder, the user and the page size are
+// not part of it: they change where the pages go, who may run the export
+// and how records are cut into pages, not which come.
 // beforePage, when given, is told the number of each page before it is asked.
 int RunPagedExportCommand(const PagingOptions& options, const ExportIdentity& kind, const PageExport& exportPage,
                           const std::function<void(int page)>& beforePage = {});
