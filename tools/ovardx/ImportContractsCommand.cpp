@@ -77,7 +77,8 @@ int RunImportContracts(const ImportContractsOptions& options) {
     // the import, and the contracts saved before it stay saved: say so.
     if (!ok) {
         std::cerr << error << "\n";
-        if (saved > 0) std::cerr << "ovardx: the import stopped after saving " << saved << " contracts\n";
+        if (saved > 0)
+            std::cerr << "ovardx: the import stopped after saving " << saved << (saved == 1 ? " contract\n" : " contracts\n");
         return 1;
     }
     std::cout << saved << " contracts saved, " << handled - saved << " skipped\n";
