@@ -32,7 +32,8 @@ using PageExport = std::function<bool(std::string& props, std::string& xml, std:
 
 // Runs the export once (document to standard output) or, with --all, page
 // after page into DIR/page-0001.xml, ... until the zero timestamp comes back,
-// with a progress line on a terminal. The last line on standard error is
+// reporting each page written on standard error (ExportProgress: a line in
+// place on a terminal, plain lines elsewhere). The last line on standard error is
 // "strTimeStamp=... strMaxTimeStamp=...". Answers the exit status: 0 when the
 // export answered true and every page is written (standard output flushed,
 // page files synced to the disk and renamed into place whole), 1 when the
