@@ -10,8 +10,9 @@
 namespace ovardx::tool {
 
 // What a resumable export is, as pairs of a name and a value in a fixed
-// order: the kind ("kind"="plan"), its own options, the session and where
-// the pages go. A state belongs to one identity.
+// order: the kind ("kind"="plan"), its own options, the database, the
+// language and the first bound: what chooses the records and their text. A
+// state belongs to one identity.
 using ExportIdentity = std::vector<std::pair<std::string, std::string>>;
 
 // Where a resumable export (--all --out DIR --state FILE) stands: the bound
