@@ -107,6 +107,14 @@ struct ParseState {
     std::string runRest;
 };
 
+// Whether text ends in "</rootName>", white space after it aside.
+bool EndsInEndTag(std::string_view text, std::string_view rootName) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
+        text.remove_suffix(1);
+    const std::string endTag = "</" + std::string(rootName) + ">";
+    return text.size() >= endTag.size() && text.substr(text.size() - endTag.size()) == endTag;
+}
+
 ParseState& State(void* context) { return *static_cast<ParseState*>(context); }
 
 // Stops the parse with a problem; never throws, as it runs inside libxml2.
@@ -381,9 +389,11 @@ std::optional<Problem> ParseDocument(std::string_view xml, const SchemaFile& sch
     if (!chain.Plugged()) return Problem{0, 0, "the schema validator cannot be set up"};
 
     errors.AttachParser(parser.get());
+    bool allPushed = false;
     for (std::string_view rest = xml; !errors.Failed() && !state.aborted;) {
         const std::size_t size = std::min(rest.size(), kChunkSize);
         const bool last = size == rest.size();
+        allPushed = last;
         const int code = xmlParseChunk(parser.get(), rest.data(), static_cast<int>(size), last ? 1 : 0);
         rest.remove_prefix(size);
         if (last || code != XML_ERR_OK || parser->instate == XML_PARSER_EOF) break;
@@ -397,6 +407,14 @@ std::optional<Problem> ParseDocument(std::string_view xml, const SchemaFile& sch
         errors.First().message.rfind("Extra content at the end of the document", 0) == 0)
         return Problem{errors.First().line, 0,
                        "Start tag expected: the document has no root element '" + std::string(rootName) + "'"};
+    // A document cut short gets whatever libxml2 met at the cut ("Extra
+    // content at the end of the document", "expected '>'", an element named
+    // by half its name...); say that it ends too early. One that ends in its
+    // root's end tag is whole, and keeps its message.
+    if (errors.Failed() && allPushed && errors.FirstMetTheEnd() && !EndsInEndTag(xml, rootName))
+        return Problem{errors.First().line, errors.First().record,
+                       "the document ends too early, before the end tag of its root element '" +
+                           std::string(rootName) + "'"};
     if (errors.Failed()) return errors.First();
     if (state.aborted) return Problem{0, 0, "the document cannot be read: out of memory"};
     if (!wellFormed) return Problem{0, 0, "the document is not well-formed"};

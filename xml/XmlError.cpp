@@ -19,6 +19,15 @@ std::string OneLine(const char* message) {
     return text;
 }
 
+// Whether the parser stands at the end of its input inside an element. A
+// document cut inside a multi-byte character leaves up to three bytes the
+// parser cannot take.
+bool AtTheEndInsideAnElement(const xmlParserCtxt* parser) {
+    constexpr long kPartialCharacter = 3;
+    return parser != nullptr && parser->input != nullptr && parser->nameNr > 0 &&
+           parser->input->end - parser->input->cur <= kPartialCharacter;
+}
+
 }  // namespace
 
 std::string ProblemText(const Problem& problem) {
@@ -42,6 +51,7 @@ void ErrorCollector::OnError(void* collector, xmlError* error) noexcept {
     if (self == nullptr || error == nullptr || error->level == XML_ERR_WARNING) return;
     try {
         int line = error->line > 0 ? error->line : self->CurrentLine();
+        if (!self->first_) self->firstMetTheEnd_ = AtTheEndInsideAnElement(self->parser_);
         self->Keep(Problem{line, self->record_, OneLine(error->message)});
     } catch (...) {
         self->lost_ = true;

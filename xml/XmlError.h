@@ -59,6 +59,10 @@ public:
     void StopIfFailed() noexcept;
 
     bool Failed() const { return first_.has_value() || lost_; }
+    // Whether libxml2 reported the first problem with the attached parser's
+    // input used up while elements were still open (the parser or the
+    // validator, which may meet a start tag cut short first).
+    bool FirstMetTheEnd() const { return firstMetTheEnd_; }
     const Problem& First() const;
     int CurrentLine() const;
 
@@ -68,6 +72,7 @@ private:
     xmlParserCtxt* parser_ = nullptr;
     int record_ = 0;
     std::optional<Problem> first_;
+    bool firstMetTheEnd_ = false;
     bool lost_ = false;  // an error came but could not be recorded (out of memory)
     xmlStructuredErrorFunc previousHandler_;
     void* previousContext_;

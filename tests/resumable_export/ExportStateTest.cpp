@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <CLI/CLI.hpp>
 
 #include "tests/support/DemoDatabaseFixture.h"
+#include "tools/ovardx/ExportProgress.h"
 #include "tools/ovardx/ExportState.h"
 #include "tools/ovardx/SqlCommand.h"
 #include "tools/ovardx/Subcommand.h"
@@ -167,20 +169,17 @@ TEST_F(ResumableExportTest, AStateOfOtherOptionsIsRefusedAndKept) {
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     };
-    auto otherUser = base;
-    otherUser[4] = "16";
-    auto otherOut = base;
-    otherOut[9] = (folder_.Path() / "elsewhere").string();
+    auto otherDb = base;
+    otherDb[2] = (folder_.Path() / "other.db").string();
     const struct {
         const char* what;
         std::vector<std::string> args;
         const char* says;
     } cases[] = {
         {"a filter", with({"--filter", "Number=C001"}, base), "its filter is \"\", this run's \"Number=C001\""},
-        {"another user", otherUser, "its user is \"17\", this run's \"16\""},
+        {"another database", otherDb, "its db is"},
         {"a language", with({"--language", "eng"}, base), "its language is \"\", this run's \"eng\""},
         {"a start", with({"--timestamp", "0x00000000000007E0"}, base), "its timestamp is \"\""},
-        {"another folder", otherOut, "its out is"},
         {"another kind", with({"--pre", "0"}, [&] { auto args = base; args[0] = "bill"; return args; }()),
          "its kind is \"plan\", this run's \"bill\""},
     };
@@ -192,10 +191,68 @@ TEST_F(ResumableExportTest, AStateOfOtherOptionsIsRefusedAndKept) {
         EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
         EXPECT_EQ(ReadFile(state), stored);
     }
-    // The page size is no part of it.
+    // The page size, the folder and the user are no part of it.
     auto otherPageSize = base;
     otherPageSize[6] = "7";
     EXPECT_EQ(Export(otherPageSize).status, 0);
+    auto otherFolderAndUser = base;
+    otherFolderAndUser[4] = "16";
+    otherFolderAndUser[9] = (folder_.Path() / "elsewhere").string();
+    EXPECT_EQ(Export(otherFolderAndUser).status, 0);
+}
+
+// States written before the folder and the user left the state still
+// resume, and are stored again without them.
+TEST_F(ResumableExportTest, AStateThatNamesAFolderAndAUserResumesElsewhere) {
+    const auto state = folder_.Path() / "plan.state";
+    ASSERT_EQ(Export(PlanArgs(folder_.Path() / "pages", state)).status, 0);
+    std::string text = ReadFile(state);
+    text.insert(text.find("language="), "user=17\nout=/nowhere/pages\n");
+    std::ofstream(state, std::ios::binary | std::ios::trunc) << text;
+
+    const Run run = Export(PlanArgs(folder_.Path() / "other", state));
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const std::string stored = ReadFile(state);
+    EXPECT_EQ(stored.find("out="), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("user="), std::string::npos) << stored;
+}
+
+// Off a terminal each page is one plain progress line; the bounds stay the
+// last line.
+TEST_F(ResumableExportTest, EachPageIsReportedOnAPlainLine) {
+    const auto out = folder_.Path() / "pages";
+    const Run run = Export(PlanArgs(out, folder_.Path() / "plan.state"));
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::vector<std::string> lines;
+    for (std::istringstream in(run.errors); std::getline(in, lines.emplace_back());) {}
+    lines.pop_back();
+    const std::vector<std::string> pages = PageFiles(out);
+    ASSERT_EQ(lines.size(), pages.size() + 1) << run.errors;
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        EXPECT_EQ(lines[i].rfind("ovardx: progress: " + pages[i] + ": ", 0), 0u) << lines[i];
+    EXPECT_NE(lines[pages.size() - 1].find(" " + std::to_string(CountRecords(out)) + " records in " +
+                                           std::to_string(pages.size()) + " pages"),
+              std::string::npos)
+        << lines[pages.size() - 1];
+    EXPECT_EQ(lines.back().rfind("strTimeStamp=0x0000000000000000 strMaxTimeStamp=", 0), 0u) << lines.back();
+}
+
+TEST(ExportProgressText, SaysRecordsPagesAndRate) {
+    using std::chrono::milliseconds;
+    const struct {
+        std::size_t records;
+        int pages;
+        std::chrono::steady_clock::duration elapsed;
+        const char* says;
+    } cases[] = {
+        {1, 1, milliseconds(500), "page-0001.xml: 1 record in 1 page, 2 records/s"},
+        {300, 3, milliseconds(2000), "page-0001.xml: 300 records in 3 pages, 150 records/s"},
+        {0, 1, milliseconds(10), "page-0001.xml: 0 records in 1 page, 0 records/s"},
+        {5, 1, std::chrono::microseconds(999), "page-0001.xml: 5 records in 1 page"},  // too soon for a rate
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tool::ProgressText("page-0001.xml", c.records, c.pages, c.elapsed), c.says) << c.says;
+    EXPECT_EQ(tool::CountRecords("<A><Record><B/></Record><Record></Record></A>"), 2u);
 }
 
 TEST_F(ResumableExportTest, AFileThatHoldsNoStateIsRefused) {

@@ -62,9 +62,10 @@ class KillAndResumeTest : public DemoDatabaseSuite {
 protected:
     // Runs the export into out with its state in state; answers the exit
     // status and, for a run the fault hook stopped, the step it stopped after.
-    int RunExport(const std::filesystem::path& out, const std::filesystem::path& state, std::string& stoppedAfter) {
+    int RunExport(const std::filesystem::path& out, const std::filesystem::path& state, std::string& stoppedAfter,
+                  const std::string& user = "17") {
         const auto log = folder_.Path() / "stderr.txt";
-        ToolProcess tool({"export", "plan", "--db", DatabasePath().string(), "--user", "17", "--per-count", "100",
+        ToolProcess tool({"export", "plan", "--db", DatabasePath().string(), "--user", user, "--per-count", "100",
                           "--all", "--out", out.string(), "--state", state.string()},
                          "/dev/null", log);
         const int status = tool.Wait();
@@ -130,6 +131,33 @@ TEST_F(KillAndResumeTest, AKillAtAnyStepRepeatsAtMostTheLastPageAndSkipsNone) {
     // The state's start, each page's four steps and the state's three, the
     // last (empty) page asked, the state's end.
     EXPECT_EQ(step - 1, static_cast<int>(3 + reference.size() * 7 + 1 + 3));
+}
+
+// The state is about the database's changes, not about where the pages go:
+// a run stopped once its second page and the bound after it are stored,
+// resumed into another folder (by another user), brings each record once.
+TEST_F(KillAndResumeTest, AResumeIntoAnotherFolderDeliversEachRecordOnce) {
+    std::string stoppedAfter;
+    ASSERT_EQ(RunExport(folder_.Path() / "reference", folder_.Path() / "reference.state", stoppedAfter), 0);
+    const Records expected = AllOf(TakePages(folder_.Path() / "reference"));
+
+    const auto a = folder_.Path() / "a", b = folder_.Path() / "b", state = folder_.Path() / "moved.state";
+    // The state's start (3 steps), then 7 steps for each of two pages.
+    ::setenv("OVARDX_FAULT_AFTER_STEP", "17", 1);
+    const int killed = RunExport(a, state, stoppedAfter);
+    ::unsetenv("OVARDX_FAULT_AFTER_STEP");
+    ASSERT_EQ(killed, 128 + 9);
+    ASSERT_EQ(stoppedAfter, "state of page 2 folder synced");
+    std::string none;
+    ASSERT_EQ(RunExport(b, state, none, "16"), 0) << ReadFile(folder_.Path() / "stderr.txt");
+
+    const std::vector<Page> inA = TakePages(a), inB = TakePages(b);
+    ASSERT_EQ(inA.size(), 2u);
+    ASSERT_FALSE(inB.empty());
+    EXPECT_EQ(inB.front().name, "page-0004.xml");  // the stopped run keeps the number it may have used
+    Records delivered = AllOf(inA);
+    for (const auto& [record, count] : AllOf(inB)) delivered[record] += count;
+    EXPECT_EQ(delivered, expected);
 }
 
 }  // namespace

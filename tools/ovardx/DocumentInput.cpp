@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 
@@ -19,7 +21,7 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Appends what is left in the stream, refusing more than maxBytes in all.
-DocumentRead ReadStream(std::FILE* stream, std::uint64_t maxBytes, std::string& text) {
+DocumentRead ReadStream(std::FILE* stream, std::uint64_t maxBytes, std::string& text, int& failure) {
     constexpr std::size_t kChunk = 64 * 1024;
     for (;;) {
         const std::size_t before = text.size();
@@ -27,19 +29,27 @@ DocumentRead ReadStream(std::FILE* stream, std::uint64_t maxBytes, std::string& 
         const std::size_t got = std::fread(text.data() + before, 1, kChunk, stream);
         text.resize(before + got);
         if (text.size() > maxBytes) return DocumentRead::TooLarge;
-        if (got < kChunk) return std::ferror(stream) ? DocumentRead::Unreadable : DocumentRead::Read;
+        if (got < kChunk) {
+            if (!std::ferror(stream)) return DocumentRead::Read;
+            failure = errno;
+            return DocumentRead::Unreadable;
+        }
     }
 }
 
 }  // namespace
 
-DocumentRead ReadDocument(const std::string& file, std::uint64_t maxBytes, std::string& text) {
+DocumentRead ReadDocument(const std::string& file, std::uint64_t maxBytes, std::string& text, int& failure) {
     text.clear();
-    if (file == "-") return ReadStream(stdin, maxBytes, text);
+    const auto unreadable = [&failure] {
+        failure = errno;
+        return DocumentRead::Unreadable;
+    };
+    if (file == "-") return ReadStream(stdin, maxBytes, text, failure);
     File in(std::fopen(file.c_str(), "rb"));
-    if (!in) return DocumentRead::Unreadable;
+    if (!in) return unreadable();
     struct stat status {};
-    if (::fstat(::fileno(in.get()), &status) != 0) return DocumentRead::Unreadable;
+    if (::fstat(::fileno(in.get()), &status) != 0) return unreadable();
     if (S_ISREG(status.st_mode)) {
         const auto size = static_cast<std::uint64_t>(status.st_size);
         if (size > maxBytes) return DocumentRead::TooLarge;
@@ -47,19 +57,22 @@ DocumentRead ReadDocument(const std::string& file, std::uint64_t maxBytes, std::
         // read below only takes what the file may have grown by meanwhile.
         text.resize(static_cast<std::size_t>(size));
         text.resize(std::fread(text.data(), 1, text.size(), in.get()));
-        if (std::ferror(in.get())) return DocumentRead::Unreadable;
+        if (std::ferror(in.get())) return unreadable();
         const int next = std::fgetc(in.get());
-        if (next == EOF) return std::ferror(in.get()) ? DocumentRead::Unreadable : DocumentRead::Read;
+        if (next == EOF) return std::ferror(in.get()) ? unreadable() : DocumentRead::Read;
         std::ungetc(next, in.get());
     }
-    return ReadStream(in.get(), maxBytes, text);
+    return ReadStream(in.get(), maxBytes, text, failure);
 }
 
 int ReadImportDocument(const std::string& file, std::string& text) {
     const std::uint64_t limit = ThreadSettings().maxDocumentBytes;
-    switch (ReadDocument(file, limit, text)) {
+    int failure = 0;
+    switch (ReadDocument(file, limit, text, failure)) {
         case DocumentRead::Read: return 0;
-        case DocumentRead::Unreadable: std::cerr << "ovardx: cannot read " << file << "\n"; return 2;
+        case DocumentRead::Unreadable:
+            std::cerr << "ovardx: cannot read " << file << ": " << std::strerror(failure) << "\n";
+            return 2;
         case DocumentRead::TooLarge:
             std::cerr << DocumentTooLargeText(limit) << "\n";
             return 1;

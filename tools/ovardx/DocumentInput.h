@@ -13,12 +13,14 @@ enum class DocumentRead {
 
 // Reads the whole file, or standard input for "-", into text, once and
 // without copies. A file larger than maxBytes is refused before it is read;
-// standard input as soon as more than maxBytes arrived.
-DocumentRead ReadDocument(const std::string& file, std::uint64_t maxBytes, std::string& text);
+// standard input as soon as more than maxBytes arrived. For Unreadable,
+// failure holds the errno of the call that failed; it is untouched else.
+DocumentRead ReadDocument(const std::string& file, std::uint64_t maxBytes, std::string& text, int& failure);
 
 // Reads the document an import command names, with the configured size
 // limit. Answers 0 when text holds it, else the exit status after the
-// reason went to standard error: 2 for a file that cannot be read, 1 for
+// reason went to standard error: 2 for a file that cannot be read ("cannot
+// read FILE: <the system's reason>"), 1 for
 // one larger than the configuration allows.
 int ReadImportDocument(const std::string& file, std::string& text);
 

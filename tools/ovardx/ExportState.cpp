@@ -1,9 +1,11 @@
 #include "tools/ovardx/ExportState.h"
 
+#include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <memory>
 #include <stdexcept>
+#include <system_error>
 
 #include "session/TimeStamp.h"
 
@@ -110,11 +112,13 @@ ExportState ParseState(std::string_view text) {
 }
 
 std::optional<ExportState> ReadStateFile(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::exists(file, error) && !error) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in && !in.eof()) throw std::runtime_error("it cannot be read");
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file.c_str(), "rb"), &std::fclose);
+    if (!in && errno == ENOENT) return std::nullopt;
+    if (!in) throw std::system_error(errno, std::generic_category());
+    std::string text;
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0;) text.append(chunk, got);
+    if (std::ferror(in.get())) throw std::system_error(errno, std::generic_category());
     return ParseState(text);
 }
 

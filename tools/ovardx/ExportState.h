@@ -10,8 +10,9 @@
 namespace ovardx::tool {
 
 // What a resumable export is, as pairs of a name and a value in a fixed
-// order: the kind ("kind"="plan"), its own options, the session and where
-// the pages go. A state belongs to one identity.
+// order: the kind ("kind"="plan"), its own options, the database, the
+// language and the first bound: what chooses the records and their text. A
+// state belongs to one identity.
 using ExportIdentity = std::vector<std::pair<std::string, std::string>>;
 
 // Where a resumable export (--all --out DIR --state FILE) stands: the bound
@@ -43,7 +44,8 @@ std::string BoundRefusal(std::string_view text);
 ExportState ParseState(std::string_view text);
 
 // The state stored in file, or nothing when there is no such file. Raises
-// std::runtime_error for a file that cannot be read or holds no state.
+// std::system_error (the errno) for a file that cannot be read and
+// std::runtime_error for one that holds no state.
 std::optional<ExportState> ReadStateFile(const std::filesystem::path& file);
 
 // How the identity a state was written for differs from this run's, in

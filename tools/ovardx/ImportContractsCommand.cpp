@@ -72,11 +72,16 @@ int RunImportContracts(const ImportContractsOptions& options) {
     std::string error;
     const bool ok = contract.Import(props, xml, error, Variant(options.systemType));
     if (terminal && handled > 0) std::cerr << "\r\033[K";
-    std::cout << saved << " contracts saved, " << handled - saved << " skipped\n";
+    // Standard output holds the count only for an import that succeeded: a
+    // script reads it as what the document did. A record that fails stops
+    // the import, and the contracts saved before it stay saved: say so.
     if (!ok) {
         std::cerr << error << "\n";
+        if (saved > 0)
+            std::cerr << "ovardx: the import stopped after saving " << saved << (saved == 1 ? " contract\n" : " contracts\n");
         return 1;
     }
+    std::cout << saved << " contracts saved, " << handled - saved << " skipped\n";
     return 0;
 }
 

@@ -8,8 +8,10 @@
 #include <limits>
 #include <iostream>
 #include <optional>
+#include <system_error>
 
 #include "session/TimeStamp.h"
+#include "tools/ovardx/ExportProgress.h"
 #include "tools/ovardx/ExportState.h"
 #include "tools/ovardx/FaultHook.h"
 #include "tools/ovardx/PageOutput.h"
@@ -47,6 +49,10 @@ std::string AbsolutePath(const std::string& path) {
     return std::filesystem::weakly_canonical(std::filesystem::absolute(path)).string();
 }
 
+// What chooses the records and their text: the database, the kind and its
+// options, the language and the first bound. Where the pages go and who
+// runs the export (the user only passes the access check) are no part of
+// it, so a run may resume into another folder or under another user.
 ExportIdentity IdentityOf(const PagingOptions& options, const ExportIdentity& kind) {
     ExportIdentity identity = kind;
     const SessionOptions& session = options.session;
@@ -54,11 +60,16 @@ ExportIdentity IdentityOf(const PagingOptions& options, const ExportIdentity& ki
         identity.emplace_back("props-fingerprint", Fingerprint(session.props));
     } else {
         identity.emplace_back("db", AbsolutePath(session.database));
-        identity.emplace_back("user", std::to_string(session.userId));
         identity.emplace_back("language", session.language);
     }
     identity.emplace_back("timestamp", options.timeStamp);
-    identity.emplace_back("out", AbsolutePath(options.outFolder));
+    return identity;
+}
+
+// Earlier states also recorded the output folder and the user; they are
+// dropped before comparing, so such a state resumes like a new one.
+ExportIdentity WithoutRetiredNames(ExportIdentity identity) {
+    std::erase_if(identity, [](const auto& pair) { return pair.first == "out" || pair.first == "user"; });
     return identity;
 }
 
@@ -70,12 +81,17 @@ std::optional<ExportState> StartingState(const PagingOptions& options, const Exp
     std::optional<ExportState> stored;
     try {
         stored = ReadStateFile(options.stateFile);
+    } catch (const std::system_error& error) {
+        std::cerr << "ovardx: cannot read the state file " << options.stateFile << ": " << error.code().message()
+                  << "\n";
+        return std::nullopt;
     } catch (const std::exception& error) {
         std::cerr << "ovardx: the state file " << options.stateFile << " holds no export state: " << error.what()
                   << "\n";
         return std::nullopt;
     }
     if (!stored) return fresh;
+    stored->identity = WithoutRetiredNames(std::move(stored->identity));
     if (const std::string difference = IdentityDifference(stored->identity, fresh.identity); !difference.empty()) {
         std::cerr << "ovardx: the state file " << options.stateFile << " belongs to another export (" << difference
                   << "); run it with the options it was written with, or give another --state file\n";
@@ -124,7 +140,7 @@ void AddPagingOptions(CLI::App& command, PagingOptions& options) {
 
 int RunPagedExportCommand(const PagingOptions& options, const ExportIdentity& kind, const PageExport& exportPage,
                           const std::function<void(int page)>& beforePage) {
-    const bool terminal = ::isatty(STDERR_FILENO) != 0;
+    ExportProgress progress(std::cerr, ::isatty(STDERR_FILENO) != 0);
     std::string props = options.session.PropsString();
     std::optional<ExportState> state;
     if (!options.stateFile.empty()) {
@@ -149,7 +165,7 @@ int RunPagedExportCommand(const PagingOptions& options, const ExportIdentity& ki
         if (beforePage) beforePage(page);
         std::string xml, error;
         const bool exported = exportPage(props, xml, options.perCount, timeStamp, maxTimeStamp, error);
-        if (terminal) std::cerr << "\r\033[K";  // clears the progress line
+        progress.Clear();
         if (!exported) {
             std::cerr << error << "\n";
             return 1;
@@ -187,7 +203,7 @@ int RunPagedExportCommand(const PagingOptions& options, const ExportIdentity& ki
             state->nextPage = page + 1;
             if (!StoreState(options.stateFile, *state, "state of " + step)) return 1;
         }
-        if (terminal) std::cerr << "page " << page << ", up to " << timeStamp << " of " << maxTimeStamp << std::flush;
+        progress.PageWritten(file.filename().string(), CountRecords(xml));
     }
 }
 

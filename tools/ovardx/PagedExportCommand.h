@@ -32,7 +32,8 @@ using PageExport = std::function<bool(std::string& props, std::string& xml, std:
 
 // Runs the export once (document to standard output) or, with --all, page
 // after page into DIR/page-0001.xml, ... until the zero timestamp comes back,
-// with a progress line on a terminal. The last line on standard error is
+// reporting each page written on standard error (ExportProgress: a line in
+// place on a terminal, plain lines elsewhere). The last line on standard error is
 // "strTimeStamp=... strMaxTimeStamp=...". Answers the exit status: 0 when the
 // export answered true and every page is written (standard output flushed,
 // page files synced to the disk and renamed into place whole), 1 when the
@@ -48,10 +49,12 @@ using PageExport = std::function<bool(std::string& props, std::string& xml, std:
 // one. The state also says whether its run ended; the run after one that
 // did not leaves a page number out, so the repeated page gets a name of its
 // own and page files of different runs never share a name. The state
-// records kind (the kind and its options, e.g. {"kind", "plan"},
-// {"filter", ...}), the session, --timestamp and the output folder; a run
-// with others refuses it. The page size is not part of it: it changes how
-// records are cut into pages, not which come.
+// records what chooses the records: kind (the kind and its options, e.g.
+// {"kind", "plan"}, {"filter", ...}), the database (or a digest of
+// --props), the language and --timestamp; a run with others refuses it,
+// naming what differs. The output folder, the user and the page size are
+// not part of it: they change where the pages go, who may run the export
+// and how records are cut into pages, not which come.
 // beforePage, when given, is told the number of each page before it is asked.
 int RunPagedExportCommand(const PagingOptions& options, const ExportIdentity& kind, const PageExport& exportPage,
                           const std::function<void(int page)>& beforePage = {});

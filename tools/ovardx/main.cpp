@@ -9,6 +9,7 @@
 #include "ovardx/Error.h"
 #include "ovardx/ovardx.h"
 #include "tools/ovardx/Subcommand.h"
+#include "tools/ovardx/SubcommandRefusal.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"ovardx: exchanges accounts-receivable data with the ERP database"};
@@ -38,6 +39,13 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
+        // A missing or unknown subcommand comes as a missing or an extra argument.
+        const bool missing = dynamic_cast<const CLI::RequiredError*>(&error) != nullptr ||
+                             dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr;
+        if (const std::string refusal = missing ? ovardx::tool::SubcommandRefusal(app) : std::string(); !refusal.empty()) {
+            std::fprintf(stderr, "%s\nRun with --help for more information.\n", refusal.c_str());
+            return 2;
+        }
         // Help exits 0; every usage error exits 2.
         return app.exit(error) == 0 ? 0 : 2;
     }
