@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "ovardx/CallControl.h"
 #include "ovardx/ComponentRegistry.h"
 #include "ovardx/DatabaseConnection.h"
 #include "ovardx/Error.h"
@@ -33,6 +34,20 @@ std::string CaughtText() {
     }
 }
 
+// The kind of what a library constructor or component raised.
+FailureKind CaughtKind() {
+    try {
+        throw;
+    } catch (const Error& error) {
+        return error.kind();
+    } catch (...) {
+        return FailureKind::Internal;
+    }
+}
+
+// The kind of the failure the calling thread's last call recorded.
+FailureKind LastKind() { return LastCallFailure().Kind; }
+
 // Runs one export call with a fresh object made by make().
 template <class Object, class Call>
 Page RunExport(const std::string& timeStamp, Call call) {
@@ -41,9 +56,11 @@ Page RunExport(const std::string& timeStamp, Call call) {
     try {
         Object object;
         page.ok = call(object, page);
+        if (!page.ok) page.kind = LastKind();
     } catch (...) {
         page.ok = false;
         page.error = CaughtText();
+        page.kind = CaughtKind();
     }
     return page;
 }
@@ -98,9 +115,11 @@ ImportResult ImportContracts(const std::string& props, const std::string& xml, c
         });
         std::string properties = props;
         result.ok = contracts.Import(properties, xml, result.error, Variant(options.systemType));
+        if (!result.ok) result.kind = LastKind();
     } catch (...) {
         result.ok = false;
         result.error = CaughtText();
+        result.kind = CaughtKind();
     }
     result.saved = counting.Counts().saved;
     return result;
@@ -113,9 +132,11 @@ ImportResult ImportDeletions(const std::string& props, std::int16_t billType, co
         clsDataKey keys;
         std::string properties = props;
         result.ok = keys.ImportXMLDataKey(properties, billType, xml, result.error);
+        if (!result.ok) result.kind = LastKind();
     } catch (...) {
         result.ok = false;
         result.error = CaughtText();
+        result.kind = CaughtKind();
     }
     result.deleted = counting.Counts().deleted;
     return result;

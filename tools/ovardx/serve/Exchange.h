@@ -3,11 +3,14 @@
 #include <cstdint>
 #include <string>
 
+#include "ovardx/Error.h"
+
 namespace ovardx::serve {
 
 // The library's calls as the service makes them: each creates its own
 // library object on the calling thread, makes one call and answers what the
-// call answered. Nothing here throws.
+// call answered, with the kind of a failure as the library recorded it for
+// the thread right after the call (LastCallFailure). Nothing here throws.
 
 struct Page {
     bool ok = false;
@@ -15,6 +18,7 @@ struct Page {
     std::string timeStamp;     // on failure, what was passed in
     std::string maxTimeStamp;
     std::string error;
+    FailureKind kind = FailureKind::None;  // on failure, what the library said it was
 };
 
 Page ExportPlan(const std::string& props, const std::string& filter, std::int32_t perCount,
@@ -33,6 +37,7 @@ struct ImportResult {
     int handled = 0;   // records saved or skipped
     int saved = 0;     // contracts saved
     int deleted = 0;   // documents deleted
+    FailureKind kind = FailureKind::None;  // on failure, what the library said it was
 };
 
 struct ContractImportOptions {

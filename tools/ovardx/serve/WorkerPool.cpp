@@ -2,30 +2,35 @@
 
 namespace ovardx::serve {
 
-WorkerPool::WorkerPool(int workers, int queueLimit) : queueLimit_(static_cast<std::size_t>(queueLimit)) {
-    threads_.reserve(static_cast<std::size_t>(workers));
-    for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+WorkerPool::WorkerPool(int workers, int queueLimit)
+    : workers_(workers), queueLimit_(static_cast<std::size_t>(queueLimit)) {}
+
+void WorkerPool::Start() {
+    std::lock_guard lock(mutex_);
+    if (!threads_.empty() || stopping_) return;
+    threads_.reserve(static_cast<std::size_t>(workers_));
+    for (int i = 0; i < workers_; ++i) threads_.emplace_back([this] { Work(); });
 }
 
-WorkerPool::~WorkerPool() { shutdown(); }
+WorkerPool::~WorkerPool() { Shutdown(); }
 
-void WorkerPool::enqueue(std::function<void()> job) {
+bool WorkerPool::TryPost(std::function<void()> job) {
     {
-        std::unique_lock lock(mutex_);
-        roomFree_.wait(lock, [this] { return jobs_.size() < queueLimit_ || stopping_; });
+        std::lock_guard lock(mutex_);
+        if (stopping_ || jobs_.size() >= queueLimit_) return false;
         jobs_.push_back(std::move(job));
     }
     jobReady_.notify_one();
+    return true;
 }
 
-void WorkerPool::shutdown() {
+void WorkerPool::Shutdown() {
     {
         std::lock_guard lock(mutex_);
         if (stopping_ && threads_.empty()) return;
         stopping_ = true;
     }
     jobReady_.notify_all();
-    roomFree_.notify_all();
     for (std::thread& thread : threads_) thread.join();
     threads_.clear();
 }
@@ -40,9 +45,6 @@ void WorkerPool::Work() {
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        roomFree_.notify_one();
-        // httplib's job serves a connection and closes its socket; it reports
-        // its own errors through the handlers and never throws.
         job();
     }
 }
