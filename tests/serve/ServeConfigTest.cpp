@@ -71,6 +71,11 @@ TEST(ServeConfigTest, RefusesWhatCannotServeNamingTheLine) {
         {"[serve]\nworkers = 2\n" + KeySection(), "serve.ini: [serve] has no connect-string"},
         {serve + "tls-cert = /etc/cert.pem\n" + KeySection(), "tls-cert and tls-key go together"},
         {serve + "this line has no equals sign\n" + KeySection(), "serve.ini:3: not a section"},
+        {serve + "head-timeout = 0\n" + KeySection(), "serve.ini:3: head-timeout must be a whole number from 1"},
+        {serve + "max-connections = -1\n" + KeySection(), "serve.ini:3: max-connections must be"},
+        {serve + "max-connections-per-address = 1.5\n" + KeySection(),
+         "serve.ini:3: max-connections-per-address must be"},
+        {serve + "drain-timeout = 1h\n" + KeySection(), "serve.ini:3: drain-timeout must be"},
         {serve + "plan-tsql = " + std::string(300, 'x') + "\n" + KeySection(), "serve.ini:3: the line is too long"},
     };
     for (const Case& c : cases) {
@@ -82,6 +87,24 @@ TEST(ServeConfigTest, RefusesWhatCannotServeNamingTheLine) {
                 << "expected: " << c.message << "\n     got: " << error.what();
         }
     }
+}
+
+TEST(ServeConfigTest, ConnectionSettingsHaveDefaultsAndRead) {
+    const std::string serve = "[serve]\nconnect-string = Provider=SQLite;Data Source=/srv/erp.db\n";
+    const ServeConfig defaults = ParseServeConfig(serve + KeySection(), "serve.ini");
+    EXPECT_EQ(defaults.headTimeoutSeconds, 10);
+    EXPECT_EQ(defaults.drainTimeoutSeconds, 10);
+    EXPECT_EQ(defaults.maxConnections, 1024);
+    EXPECT_EQ(defaults.maxConnectionsPerAddress, 256);
+    const ServeConfig set = ParseServeConfig(serve +
+                                                 "head-timeout = 3\ndrain-timeout = 0\nmax-connections = 5000\n"
+                                                 "max-connections-per-address = 600\n" +
+                                                 KeySection(),
+                                             "serve.ini");
+    EXPECT_EQ(set.headTimeoutSeconds, 3);
+    EXPECT_EQ(set.drainTimeoutSeconds, 0);
+    EXPECT_EQ(set.maxConnections, 5000);
+    EXPECT_EQ(set.maxConnectionsPerAddress, 600);
 }
 
 TEST(ServeConfigTest, KeyHashesAreSaltedAndMatchOnlyTheirKey) {
