@@ -33,7 +33,8 @@ ValueDictionary ParsePlanFilter(const std::string& filterText, const std::string
         // Keys are found without regard to case ("datefrom" sets DateFrom),
         // so the date check must match them the same way.
         if ((EqualsIgnoreCase(key, "DateFrom") || EqualsIgnoreCase(key, "DateTo")) && !DateTime::Parse(value))
-            Raise(errnum::kApplicationError, kPlanFilterSource, LoadLocalizedText(kInvalidDateText, language));
+            Raise(errnum::kApplicationError, kPlanFilterSource, LoadLocalizedText(kInvalidDateText, language),
+                  FailureKind::Input);
         if (!key.empty()) filter.SetValue(key, value);
     }
     return filter;

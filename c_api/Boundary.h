@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "c_api/CString.h"
+#include "ovardx/CallControl.h"
 
 namespace ovardx::capi {
 
@@ -17,7 +18,8 @@ struct ObjectHandle {
 
 // The error text of the exception being handled, in the language of the
 // property string props (as the C++ methods write theirs), or nothing when
-// not even that could be allocated. Call it only inside a catch block.
+// not even that could be allocated; records the failure for
+// LastCallFailure. Call it only inside a catch block.
 CString CaughtErrorText(const char* props) noexcept;
 
 // Raises the error of a call on a NULL object, or on an object of another
@@ -40,11 +42,14 @@ Class& Use(ObjectHandle<Class>* handle) {
 
 // Runs body (which answers the C++ method's result) at the C boundary:
 // nothing it throws reaches the caller; an exception answers 0 with its
-// error text in *error (error may be NULL).
+// error text in *error (error may be NULL). A true answer is recorded as
+// success; a false one was recorded by the C++ method.
 template <class Body>
 int Guarded(const char* props, char** error, Body&& body) noexcept {
     try {
-        return body() ? 1 : 0;
+        if (!body()) return 0;
+        RecordCallFailure({});
+        return 1;
     } catch (...) {
         HandOver(error, CaughtErrorText(props));
         return 0;

@@ -27,7 +27,8 @@ Variant Multiply(const Variant& a, const Variant& b) {
 Variant Divide(const Variant& a, const Variant& b) {
     if (a.IsNull() || b.IsNull()) return Variant::Null();
     const double divisor = b.ToDouble();
-    if (divisor == 0) Raise(kDivisionByZero, kRuntimeSource, "Division by zero");
+    // The operands come from the document (a tax rate of -100, say).
+    if (divisor == 0) Raise(kDivisionByZero, kRuntimeSource, "Division by zero", FailureKind::Input);
     return Variant(a.ToDouble() / divisor);
 }
 

@@ -5,7 +5,9 @@
 #include "contract/ContractRecords.h"
 #include "contract/ContractStatements.h"
 #include "ovardx/DatabaseConnection.h"
+#include "ovardx/XmlComponents.h"
 #include "session/AccessCheck.h"
+#include "session/CallOutcome.h"
 #include "session/CaughtError.h"
 #include "session/ErrorText.h"
 #include "session/ObjectCall.h"
@@ -96,11 +98,12 @@ bool clsContract::Import(std::string& strPropsString, const std::string& strXML,
             *m_Connection, strPropsString, strXML, SchemaFolder() + "ArContract.xsd", strError, settings,
             [this](std::int32_t lCur, std::int32_t lTotal) { RaiseProgress(lCur, lTotal); });
         m_Connection->CloseConn();
-        return result;
+        // The only false answer: the reader refused the document.
+        return CallAnswered(result, FailureKind::Input, kXmlReaderProgId, strError);
     } catch (...) {
         strError = BuildErrorText(CaughtErrorRecord(), kImportLanguage);
         CloseConnection(m_Connection);
-        return false;
+        return CaughtCallFailed();
     }
 }
 

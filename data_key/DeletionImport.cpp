@@ -9,6 +9,7 @@
 #include "ovardx/BusinessComponents.h"
 #include "ovardx/ComponentRegistry.h"
 #include "ovardx/Error.h"
+#include "session/CallOutcome.h"
 #include "session/CaughtError.h"
 #include "session/LocalizedText.h"
 #include "session/MParse.h"
@@ -41,7 +42,7 @@ std::int32_t ApplyDeletion(DatabaseConnection& connection, std::string& strProps
     // Documents without a UUID are many; a key without one names none of them.
     if (IsBlank(uuid))
         Raise(errnum::kApplicationError, kDataKeySource,
-              LoadLocalizedText(kBlankUuidText, GetPropFromString(strPropsString, "Language")));
+              LoadLocalizedText(kBlankUuidText, GetPropFromString(strPropsString, "Language")), FailureKind::Input);
     if (changeType == kContractChangeType) {
         auto found = OpenRecordset(connection, ContractByUuidStatement(uuid));
         if (found->Eof()) return 0;
@@ -64,18 +65,19 @@ std::int32_t ApplyDeletion(DatabaseConnection& connection, std::string& strProps
 bool ApplyDeletionDocument(DatabaseConnection& connection, std::string& strPropsString, const std::string& xml,
                            const std::string& schemaPath, std::string& errorText,
                            std::optional<std::int16_t> changeType) {
-    std::optional<ErrorRecord> firstFailure;
+    std::optional<CallFailure> firstFailure;
     std::vector<std::string> failedUuids;
     const bool read = ReadXmlItems(xml, schemaPath, "Delete", errorText, [&](const Variant& key, std::int32_t) {
         if (!changeType)
             Raise(errnum::kApplicationError, kDataKeySource,
-                  LoadLocalizedText(kUnsupportedTypeText, GetPropFromString(strPropsString, "Language")));
+                  LoadLocalizedText(kUnsupportedTypeText, GetPropFromString(strPropsString, "Language")),
+                  FailureKind::Input);
         try {
             ApplyDeletion(connection, strPropsString, key, *changeType);
         } catch (...) {
             // One failing key does not keep the others from being applied,
             // but it is reported once all were tried.
-            if (!firstFailure) firstFailure = CaughtErrorRecord();
+            if (!firstFailure) firstFailure = CaughtCallFailure();
             std::string uuid;
             try {
                 uuid = UuidOf(key);
@@ -87,7 +89,8 @@ bool ApplyDeletionDocument(DatabaseConnection& connection, std::string& strProps
     if (!firstFailure) return read;
     std::string uuids;
     for (std::size_t i = 0; i < failedUuids.size(); ++i) uuids += (i == 0 ? "" : ", ") + failedUuids[i];
-    Raise(firstFailure->Number, firstFailure->Source, firstFailure->Description + " (UUID: " + uuids + ")");
+    const ErrorRecord& first = firstFailure->Record;
+    Raise(first.Number, first.Source, first.Description + " (UUID: " + uuids + ")", firstFailure->Kind);
 }
 
 }  // namespace ovardx

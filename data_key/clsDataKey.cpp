@@ -6,7 +6,9 @@
 #include "data_key/DeletionStatements.h"
 #include "data_key/DeletionTypes.h"
 #include "ovardx/DatabaseConnection.h"
+#include "ovardx/XmlComponents.h"
 #include "session/AccessCheck.h"
+#include "session/CallOutcome.h"
 #include "session/CaughtError.h"
 #include "session/ErrorText.h"
 #include "session/LocalizedText.h"
@@ -86,11 +88,12 @@ bool clsDataKey::ImportXMLDataKey(std::string& strPropsString, std::int16_t iBil
             ApplyDeletionDocument(*m_Connection, strPropsString, strXML, SchemaFolder() + "\\Delete.xsd", strError,
                                   changeType);
         m_Connection->CloseConn();
-        return read;
+        // The only false answer: the reader refused the document.
+        return CallAnswered(read, FailureKind::Input, kXmlReaderProgId, strError);
     } catch (...) {
         strError = BuildErrorText(CaughtErrorRecord(), language);
         CloseConnection(m_Connection);
-        return false;
+        return CaughtCallFailed();
     }
 }
 

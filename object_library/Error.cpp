@@ -33,9 +33,13 @@ const char* StandardDescription(std::int32_t number) {
 }  // namespace
 
 void RaiseRuntime(std::int32_t number, std::string detail) {
+    RaiseRuntime(number, std::move(detail), FailureKind::Internal);
+}
+
+void RaiseRuntime(std::int32_t number, std::string detail, FailureKind kind) {
     std::string description = StandardDescription(number);
     if (!detail.empty()) description += ": " + detail;
-    throw Error(number, kRuntimeSource, std::move(description));
+    throw Error(number, kRuntimeSource, std::move(description), kind);
 }
 
 }  // namespace ovardx

@@ -70,10 +70,22 @@ std::string FirstSqlState(SQLSMALLINT handleType, SQLHANDLE handle) {
     return ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(state), 5));
 }
 
+FailureKind KindOfSqlState(std::string_view state) noexcept {
+    // 25006: a read-only transaction was asked to write (a read-only
+    // database); 40001: chosen as a deadlock victim; HYT00/HYT01: the query
+    // or connection timeout expired; 53xxx (insufficient resources: disk
+    // full, out of memory) and 57xxx (operator intervention) as in SQL:2011.
+    if (state.starts_with("08") || state.starts_with("53") || state.starts_with("57")) return FailureKind::Unavailable;
+    for (std::string_view unavailable : {"HYT00", "HYT01", "40001", "25006", "HY013", "HY001"})
+        if (state == unavailable) return FailureKind::Unavailable;
+    return FailureKind::Internal;
+}
+
 void Check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, std::int32_t number, const ErrorContext& context,
            std::string_view what) {
     if (SQL_SUCCEEDED(rc)) return;
-    throw Error(DiagnosticsError(handleType, handle, number, context, what));
+    throw Error(DiagnosticsError(handleType, handle, number, context, what),
+                handle == SQL_NULL_HANDLE ? FailureKind::Internal : KindOfSqlState(FirstSqlState(handleType, handle)));
 }
 
 }  // namespace ovardx::odbc

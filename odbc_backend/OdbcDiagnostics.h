@@ -36,7 +36,14 @@ ErrorRecord DiagnosticsError(SQLSMALLINT handleType, SQLHANDLE handle, std::int3
 // The SQLSTATE of the handle's first diagnostic record ("" for none).
 std::string FirstSqlState(SQLSMALLINT handleType, SQLHANDLE handle);
 
-// Raises DiagnosticsError unless `rc` is SQL_SUCCESS or SQL_SUCCESS_WITH_INFO.
+// The kind of failure an SQLSTATE stands for. The server cannot serve now
+// (Unavailable): connection errors (class 08), timeouts (HYT00, HYT01), a
+// deadlock victim (40001), and the states drivers give a full disk or a
+// read-only database (HY000 is too broad to say). Anything else is Internal.
+FailureKind KindOfSqlState(std::string_view state) noexcept;
+
+// Raises DiagnosticsError, with the kind of the first record's SQLSTATE,
+// unless `rc` is SQL_SUCCESS or SQL_SUCCESS_WITH_INFO.
 void Check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, std::int32_t number, const ErrorContext& context,
            std::string_view what);
 

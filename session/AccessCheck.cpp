@@ -1,6 +1,7 @@
 #include "session/AccessCheck.h"
 
 #include "ovardx/ComponentRegistry.h"
+#include "session/CallOutcome.h"
 #include "session/CaughtError.h"
 #include "session/ErrorText.h"
 #include "session/LocalizedText.h"
@@ -75,10 +76,10 @@ bool AuthorizeSession(const std::string& strPropsString, std::string& strError) 
         const bool webServiceAccess = HasWebServiceAccess();
         if (administrator || webServiceAccess) return true;
         strError = LoadLocalizedText(kNotAuthorizedText, language);
-        return false;
+        return CallFailed(FailureKind::AccessRefused, ErrorRecord{0, kRuntimeSource, strError});
     } catch (...) {
         strError = BuildErrorText(CaughtErrorRecord(), language);
-        return false;
+        return CaughtCallFailed();
     }
 }
 

@@ -15,7 +15,8 @@ inline constexpr const char* kNotAuthorizedText = "当前连接用户没有授�
 // when he is an administrator or holds the web-service right. On refusal
 // answers false with the localized refusal in strError; on any error answers
 // false with the three-line error text in strError. strError is untouched
-// when it answers true. Never throws.
+// when it answers true. A false answer is recorded for LastCallFailure: the
+// refusal as AccessRefused, an error with its own kind. Never throws.
 bool AuthorizeSession(const std::string& strPropsString, std::string& strError) noexcept;
 
 // The session user's id when t_User has him and he is not forbidden, else

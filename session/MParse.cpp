@@ -36,14 +36,15 @@ const std::pair<std::string, std::string>* PropertyCollection::Find(std::string_
 
 void PropertyCollection::Add(std::string key, std::string value) {
     if (Find(key) != nullptr)
-        RaiseRuntime(errnum::kDuplicateKey, "the property string names the key '" + key + "' more than once");
+        RaiseRuntime(errnum::kDuplicateKey, "the property string names the key '" + key + "' more than once",
+                     FailureKind::Input);
     entries_.emplace_back(std::move(key), std::move(value));
 }
 
 const std::string& PropertyCollection::Get(std::string_view key) const {
     if (const auto* entry = Find(key)) return entry->second;
     RaiseRuntime(errnum::kInvalidProcedureCall,
-                 "the property string has no key '" + std::string(key) + "'");
+                 "the property string has no key '" + std::string(key) + "'", FailureKind::Input);
 }
 
 bool PropertyCollection::Contains(std::string_view key) const { return Find(key) != nullptr; }
@@ -111,8 +112,9 @@ std::int16_t GetUserID() {
     } catch (const Error& error) {
         const auto number = error.record().Number;
         if (number == errnum::kOverflow)
-            RaiseRuntime(number, "the property 'UserID' value '" + text + "' lies outside -32768..32767");
-        RaiseRuntime(number, "the property 'UserID' value '" + text + "' is not a number");
+            RaiseRuntime(number, "the property 'UserID' value '" + text + "' lies outside -32768..32767",
+                         FailureKind::Input);
+        RaiseRuntime(number, "the property 'UserID' value '" + text + "' is not a number", FailureKind::Input);
     }
 }
 

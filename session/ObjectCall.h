@@ -31,7 +31,8 @@ private:
 };
 
 // The three-line error text of the refusal: 0x800400C8, source, and the
-// localized kNestedCallText in language. Never throws.
+// localized kNestedCallText in language. Records the refusal as the call's
+// failure (kind Input: the host called at the wrong moment). Never throws.
 std::string NestedCallRefusal(std::string_view source, const std::string& language) noexcept;
 
 }  // namespace ovardx

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "ovardx/Error.h"
+#include "ovardx/XmlComponents.h"
 #include "session/AccessCheck.h"
+#include "session/CallOutcome.h"
 #include "session/CaughtError.h"
 #include "session/ErrorText.h"
 #include "session/LocalizedText.h"
@@ -32,7 +34,8 @@ bool RunPagedExport(const PagedExportSpec& spec, std::shared_ptr<DatabaseConnect
     try {
         // A bound that is no binary literal would be put into SQL as it stands.
         if (!IsTimeStampText(strTimeStamp))
-            Raise(errnum::kApplicationError, std::string(spec.source), LoadLocalizedText(kInvalidTimeStampText, language));
+            Raise(errnum::kApplicationError, std::string(spec.source), LoadLocalizedText(kInvalidTimeStampText, language),
+                  FailureKind::Input);
         std::string timeStamp = strTimeStamp.empty() ? kZeroTimeStamp : strTimeStamp;
         OpenConnection(connection);
         // The newest timestamp, the page and its references from one state.
@@ -43,11 +46,12 @@ bool RunPagedExport(const PagedExportSpec& spec, std::shared_ptr<DatabaseConnect
                                       std::string(spec.rootName), strError);
         // The caller's bound moves only when the page reached the caller.
         if (written) strTimeStamp = timeStamp;
-        return written;
+        // A document the writer refuses holds what the database gave.
+        return CallAnswered(written, FailureKind::Internal, kXmlWriterProgId, strError);
     } catch (...) {
         strError = BuildErrorText(CaughtErrorRecord(), language);
         CloseConnection(connection);
-        return false;
+        return CaughtCallFailed();
     }
 }
 

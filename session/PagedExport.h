@@ -37,7 +37,8 @@ using PageBuilder = std::function<std::shared_ptr<ValueVector>(DatabaseConnectio
 // writer's message), the connection is closed, and strTimeStamp holds
 // exactly what was passed in, so the caller never skips rows it did not
 // receive; strMaxTimeStamp may already hold the newest timestamp.
-// Never throws.
+// Never throws. The outcome is recorded for LastCallFailure: a malformed
+// strTimeStamp is Input, a document the writer refuses Internal.
 // A call made while inCall is set (from inside a call on the same object) is
 // refused with the nested-call text and changes nothing.
 bool RunPagedExport(const PagedExportSpec& spec, std::shared_ptr<DatabaseConnection>& connection, bool& inCall,

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ovardx/Error.h"
+
 namespace ovardx::sqlite {
 
 // Error numbers and source of the SQLite provider, as the ERP's own provider
@@ -13,6 +15,12 @@ inline constexpr std::int32_t kOpenError = static_cast<std::int32_t>(0x80004005u
 inline constexpr const char* kProviderSource = "OVArDataExchange SQLite Provider";
 
 // Raises an ovardx::Error with the provider's source.
-[[noreturn]] void RaiseProviderError(std::int32_t number, std::string description);
+[[noreturn]] void RaiseProviderError(std::int32_t number, std::string description,
+                                     FailureKind kind = FailureKind::Internal);
+
+// The kind of failure an SQLite result code stands for: the server cannot
+// serve now (locked, busy, full, read-only, unopenable, I/O error, out of
+// memory, interrupted) is Unavailable; anything else is Internal.
+FailureKind KindOfSqliteCode(int code) noexcept;
 
 }  // namespace ovardx::sqlite

@@ -21,7 +21,7 @@ void RaiseSqliteError(int code, sqlite3* db, std::int32_t number, std::string_vi
         description += ": ";
         description += context;
     }
-    RaiseProviderError(number, std::move(description));
+    RaiseProviderError(number, std::move(description), KindOfSqliteCode(code));
 }
 
 void Check(int code, sqlite3* db, std::int32_t number) {

@@ -73,5 +73,8 @@ inline constexpr const char* kRuntimeSource = "OVArDataExchange";
 
 // Raises one of the run-time errors above with its standard description.
 [[noreturn]] OVARDX_EXPORT void RaiseRuntime(std::int32_t number, std::string detail = {});
+// The same with the kind of failure it stands for (Input for a caller's
+// malformed argument, say).
+[[noreturn]] OVARDX_EXPORT void RaiseRuntime(std::int32_t number, std::string detail, FailureKind kind);
 
 }  // namespace ovardx

@@ -93,6 +93,39 @@ typedef int (*ovardx_message_hook)(void* user);
 OVARDX_EXPORT int ovardx_set_message_hook(ovardx_message_hook hook, void* user);
 
 /*
+ * What the calling thread's last call failed with, as data beside its error
+ * text, so that a caller can decide without reading the text (C++:
+ * LastCallFailure in ovardx/CallControl.h). Every function of this header
+ * but these two, ovardx_libversion*, ovardx_free and the _release functions
+ * sets it: OVARDX_FAILURE_NONE when it answered 1, else the kind:
+ *   INPUT           the caller's input is refused (a malformed bound,
+ *                   property string, filter or document, a NULL argument,
+ *                   an object of another thread): correct it, do not retry;
+ *   NOT_FOUND       something the call names does not exist;
+ *   ACCESS_REFUSED  the access gate refused the session's user;
+ *   UNAVAILABLE     the database or the server cannot serve now
+ *                   (unreachable, locked, read-only, disk full, a statement
+ *                   over its time limit, the call cancelled): nothing was
+ *                   changed, try again later;
+ *   INTERNAL        anything else: a fault to report.
+ * The numbers never change; a new kind gets a new number.
+ */
+enum ovardx_failure_kind {
+    OVARDX_FAILURE_NONE = 0,
+    OVARDX_FAILURE_INPUT = 1,
+    OVARDX_FAILURE_NOT_FOUND = 2,
+    OVARDX_FAILURE_ACCESS_REFUSED = 3,
+    OVARDX_FAILURE_UNAVAILABLE = 4,
+    OVARDX_FAILURE_INTERNAL = 5
+};
+OVARDX_EXPORT int ovardx_last_failure_kind(void);
+/*
+ * The same as static text: "none", "input", "not-found", "access-refused",
+ * "unavailable" or "internal".
+ */
+OVARDX_EXPORT const char* ovardx_last_failure_kind_name(void);
+
+/*
  * The Progress event of clsContract: (user, lCur, lTotal). A callback that
  * answers non-zero fails the running call ("User interrupt occurred",
  * error 18).

@@ -27,7 +27,7 @@ import threading
 from . import _native
 
 __all__ = ["Error", "Page", "ZERO_TIME_STAMP", "clsArapPlan", "clsReceiveBill", "clsContract", "clsDataKey",
-           "register_erp_stand_ins", "set_message_hook", "version"]
+           "last_failure_kind", "register_erp_stand_ins", "set_message_hook", "version"]
 
 # The bound an export answers when nothing changed after the bound asked for.
 ZERO_TIME_STAMP = "0x0000000000000000"
@@ -42,11 +42,17 @@ class Error(Exception):
     three-line error text ("number / source / description", labels in the
     session's language) number, source and description hold its parts;
     for any other text (the gate's refusal, a reader's message) number and
-    source are None and description is the text."""
+    source are None and description is the text.
 
-    def __init__(self, text):
+    kind: what the failure stands for, as last_failure_kind() names it
+    ("input", "not-found", "access-refused", "unavailable", "internal");
+    "unavailable" means the server cannot serve now (locked, disk full, a
+    statement over its time limit, ...) and asking again later may work."""
+
+    def __init__(self, text, kind="internal"):
         super().__init__(text)
         self.text = text or ""
+        self.kind = kind
         self.number, self.source, self.description = None, None, self.text
         lines = self.text.split("\r\n", 2)
         if len(lines) == 3 and all(":" in line for line in lines):
@@ -97,6 +103,18 @@ def _call(function, *arguments):
     return answer, texts
 
 
+def last_failure_kind():
+    """What the calling thread's last call of the library failed with:
+    "none" after a success, else "input", "not-found", "access-refused",
+    "unavailable" or "internal" (ovardx_last_failure_kind_name)."""
+    return _native.lib.ovardx_last_failure_kind_name().decode("ascii")
+
+
+def _failure(text):
+    """The Error of the library call that just failed on this thread."""
+    return Error(text, last_failure_kind())
+
+
 def version():
     """The version of the loaded library, "major.minor.patch"."""
     return _native.lib.ovardx_libversion().decode("ascii")
@@ -108,7 +126,7 @@ def register_erp_stand_ins():
     the ovardx tool does. Process-wide."""
     answer, (error,) = _call(_native.lib.ovardx_register_erp_stand_ins, _OUT)
     if not answer:
-        raise Error(error)
+        raise _failure(error)
 
 
 def set_message_hook(hook):
@@ -131,7 +149,7 @@ class _Object:
         handle = ctypes.c_void_p()
         answer, (error,) = _call(self._function("create"), ctypes.byref(handle), _OUT)
         if not answer:
-            raise Error(error)
+            raise _failure(error)
         self._handle = handle
 
     def close(self):
@@ -153,19 +171,19 @@ class _Object:
 
     def _use(self):
         if self._handle is None:
-            raise Error("the object is closed")
+            raise Error("the object is closed", "input")
         return self._handle
 
     def _set(self, name, value):
         if not self._function(name)(self._use(), value):
-            raise Error("the object belongs to another thread: use it on the thread that created it")
+            raise _failure("the object belongs to another thread: use it on the thread that created it")
 
     def _run(self, name, *arguments):
         """Calls a method of the object; answers the texts of its out
         arguments, the last of which is the error."""
         answer, texts = _call(self._function(name), self._use(), *arguments)
         if not answer:
-            raise Error(texts[-1])
+            raise _failure(texts[-1])
         return texts
 
     def _page(self, name, *arguments):
@@ -266,7 +284,7 @@ class clsContract(_Object):
 
     def _set_progress(self, callback):
         if not self._function("on_progress")(self._use(), callback, None):
-            raise Error("the object belongs to another thread: use it on the thread that created it")
+            raise _failure("the object belongs to another thread: use it on the thread that created it")
         self._progress = callback  # the C function pointer lives as long as it is registered
 
 

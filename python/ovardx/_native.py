@@ -44,6 +44,8 @@ _PROTOTYPES = {
     "ovardx_libversion": (Text, []),
     "ovardx_libversion_number": (Int, []),
     "ovardx_free": (None, [ctypes.c_void_p]),
+    "ovardx_last_failure_kind": (Int, []),
+    "ovardx_last_failure_kind_name": (Text, []),
     "ovardx_register_erp_stand_ins": (Int, [Out]),
     "ovardx_set_message_hook": (Int, [MESSAGE_HOOK, ctypes.c_void_p]),
     "ovardx_arap_plan_create": (Int, [HandleOut, Out]),

@@ -122,6 +122,36 @@ static void TestFailureOutArguments(ovardx_arap_plan* plan) {
     }
 }
 
+/* The kind of the last failure follows every call: the caller's input, the
+ * gate's refusal, and none once a call succeeds. */
+static void TestLastFailureKind(ovardx_arap_plan* plan) {
+    static const struct {
+        const char* props;
+        const char* time_stamp;
+        int kind;
+        const char* name;
+    } cases[] = {
+        {"", "", OVARDX_FAILURE_INPUT, "input"},                   /* no Setuptype */
+        {admin, "1 or 1=1", OVARDX_FAILURE_INPUT, "input"},        /* no bound */
+        {guest, "", OVARDX_FAILURE_ACCESS_REFUSED, "access-refused"},
+        {admin, "", OVARDX_FAILURE_NONE, "none"},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        char *xml = NULL, *next = NULL;
+        const int ok = ovardx_arap_plan_export(plan, cases[i].props, &xml, 1, cases[i].time_stamp, &next, NULL, NULL);
+        CHECK(ok == (cases[i].kind == OVARDX_FAILURE_NONE));
+        CHECK(ovardx_last_failure_kind() == cases[i].kind);
+        CHECK(strcmp(ovardx_last_failure_kind_name(), cases[i].name) == 0);
+        ovardx_free(xml);
+        ovardx_free(next);
+    }
+    /* A NULL argument is the caller's too. */
+    char* next = NULL;
+    CHECK(ovardx_arap_plan_export(plan, admin, NULL, 1, NULL, &next, NULL, NULL) == 0);
+    CHECK(ovardx_last_failure_kind() == OVARDX_FAILURE_INPUT);
+    ovardx_free(next);
+}
+
 static void TestOptionalAndRequiredOutArguments(ovardx_arap_plan* plan) {
     char *xml = NULL, *next = NULL, *error = NULL;
     /* max_time_stamp and error may be left out, as the C++ overloads do. */
@@ -320,6 +350,7 @@ int main(int argc, char** argv) {
     TestVersion();
     TestPagingMatchesOnePage(exports, sizeof exports / sizeof exports[0]);
     TestFailureOutArguments(plan);
+    TestLastFailureKind(plan);
     TestOptionalAndRequiredOutArguments(plan);
     TestFilter(plan);
     TestObjectBelongsToItsThread(plan);

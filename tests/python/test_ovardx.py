@@ -101,6 +101,22 @@ class PagingTest(DemoDatabaseTest):
             self.assertTrue(raised.exception.source.endswith("clsArapPlan.Export"))
 
 
+class FailureKindTest(DemoDatabaseTest):
+    def test_an_error_carries_the_kind_of_its_failure(self):
+        cases = [(props(self.database, user=19), "", "access-refused"),
+                 (self.admin, "1 or 1=1", "input"),
+                 (props("/nonexistent/erp.db"), "", "unavailable")]
+        with ovardx.clsArapPlan() as plan:
+            for properties, bound, kind in cases:
+                with self.subTest(kind):
+                    with self.assertRaises(ovardx.Error) as raised:
+                        plan.Export(properties, time_stamp=bound)
+                    self.assertEqual(raised.exception.kind, kind)
+                    self.assertEqual(ovardx.last_failure_kind(), kind)
+            plan.Export(self.admin, per_count=1)
+            self.assertEqual(ovardx.last_failure_kind(), "none")
+
+
 class RefusalTest(DemoDatabaseTest):
     def test_user_19_is_refused_in_his_language(self):
         cases = [("eng", "The current user is not authorized to process data through WebServices!"),
@@ -159,8 +175,9 @@ class ContractImportTest(DemoDatabaseTest):
             contracts.Export(self.admin, per_count=3)
 
     def test_a_malformed_document_is_refused_whole(self):
-        with ovardx.clsContract() as contracts, self.assertRaises(ovardx.Error):
+        with ovardx.clsContract() as contracts, self.assertRaises(ovardx.Error) as raised:
             contracts.Import(self.admin, NEW_CONTRACT.replace("</Contract>", ""))
+        self.assertEqual(raised.exception.kind, "input")
 
     def test_unknown_deletion_keys_delete_nothing(self):
         with ovardx.clsDataKey() as keys:
