@@ -150,21 +150,5 @@ TEST(ServeConfigTest, ScrubberTakesOutTheDatabaseAndEveryAbsolutePath) {
 
 // The statuses hang on these: a three-line text is never the gate's refusal,
 // and a lock held past the busy timeout is 503.
-TEST(ServeConfigTest, LibraryErrorTextsAreToldApart) {
-    const std::string busy =
-        "错误号:-2147217900\r\n错误源:OVArDataExchange SQLite Provider\r\n错误描述:database is locked (another "
-        "connection kept it locked for longer than the busy timeout; see BusyTimeout in the configuration file)";
-    const std::string open = "Error number:-2147467259\r\nError source:OVArDataExchange SQLite Provider\r\n"
-                             "Error description:unable to open database file: [database]";
-    EXPECT_TRUE(IsThreeLineError(busy));
-    EXPECT_TRUE(IsBusyError(busy));
-    EXPECT_TRUE(IsThreeLineError(open));
-    EXPECT_FALSE(IsBusyError(open));
-    for (const std::string& plain :
-         {std::string("The current user is not authorized to process data through WebServices!"),
-          std::string("The XML document is refused: line 1: database is locked\nx:y\nz:w")})
-        EXPECT_FALSE(IsThreeLineError(plain)) << plain;
-}
-
 }  // namespace
 }  // namespace ovardx::serve

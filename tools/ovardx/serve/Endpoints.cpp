@@ -166,15 +166,14 @@ void Endpoints::ExportPlan(const HttpRequest& req, HttpResponse& res, const ApiK
                                             "date-from", "date-to"});
     const std::string props = Props(key, params);
     const std::string filter = PlanFilterText(params, config_.planTsql);
-    AnswerPage(res, serve::ExportPlan(props, filter, PerCount(params), TimeStampParam(params)), props);
+    AnswerPage(res, serve::ExportPlan(props, filter, PerCount(params), TimeStampParam(params)));
 }
 
 void Endpoints::ExportBills(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
     const RequestParams params(req.params, {"timestamp", "per-count", "language", "pre"});
     const std::string props = Props(key, params);
     const auto pre = static_cast<std::int16_t>(params.Number("pre", 0, 1, 1));
-    AnswerPage(res, serve::ExportBills(props, config_.billFilter, pre, PerCount(params), TimeStampParam(params)),
-               props);
+    AnswerPage(res, serve::ExportBills(props, config_.billFilter, pre, PerCount(params), TimeStampParam(params)));
 }
 
 void Endpoints::ExportContracts(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
@@ -182,8 +181,7 @@ void Endpoints::ExportContracts(const HttpRequest& req, HttpResponse& res, const
     const std::string props = Props(key, params);
     const auto rp = static_cast<std::int16_t>(params.Number("rp", 0, 1, 1));
     AnswerPage(res,
-               serve::ExportContracts(props, config_.contractFilter, rp, PerCount(params), TimeStampParam(params)),
-               props);
+               serve::ExportContracts(props, config_.contractFilter, rp, PerCount(params), TimeStampParam(params)));
 }
 
 void Endpoints::ExportDeletions(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
@@ -191,7 +189,7 @@ void Endpoints::ExportDeletions(const HttpRequest& req, HttpResponse& res, const
     if (!params.Has("bill-type")) throw BadRequest("bill-type is required: 1 receive bills, 2 advance receipts, 3 contracts");
     const std::string props = Props(key, params);
     const auto billType = static_cast<std::int16_t>(params.Number("bill-type", 1, 3, 0));
-    AnswerPage(res, serve::ExportDeletions(props, billType, PerCount(params), TimeStampParam(params)), props);
+    AnswerPage(res, serve::ExportDeletions(props, billType, PerCount(params), TimeStampParam(params)));
 }
 
 void Endpoints::ImportContracts(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
@@ -207,7 +205,7 @@ void Endpoints::ImportContracts(const HttpRequest& req, HttpResponse& res, const
                 {"skipped", result.handled - result.saved},
                 {"records", result.records >= 0 ? json(result.records) : json(nullptr)}};
     if (result.ok) return AnswerJson(res, 200, answer);
-    const int status = StatusOf(result.kind, result.error, true, props);
+    const int status = FailureStatus(result.kind, true);
     answer.update(ErrorBody(status, FailureMessage(status, result.error)));
     AnswerJson(res, status, answer);
     if (status == 503) res.SetHeader("Retry-After", "1");
@@ -221,13 +219,13 @@ void Endpoints::ImportDeletions(const HttpRequest& req, HttpResponse& res, const
     const ImportResult result = serve::ImportDeletions(props, billType, req.body);
     json answer{{"deleted", result.deleted}};
     if (result.ok) return AnswerJson(res, 200, answer);
-    const int status = StatusOf(result.kind, result.error, true, props);
+    const int status = FailureStatus(result.kind, true);
     answer.update(ErrorBody(status, FailureMessage(status, result.error)));
     AnswerJson(res, status, answer);
     if (status == 503) res.SetHeader("Retry-After", "1");
 }
 
-void Endpoints::AnswerPage(HttpResponse& res, const Page& page, const std::string& props) const {
+void Endpoints::AnswerPage(HttpResponse& res, const Page& page) const {
     if (page.ok) {
         res.status = 200;
         res.SetHeader("Ovardx-TimeStamp", page.timeStamp);
@@ -235,7 +233,7 @@ void Endpoints::AnswerPage(HttpResponse& res, const Page& page, const std::strin
         res.SetContent(page.xml, "application/xml; charset=utf-8");
         return;
     }
-    const int status = StatusOf(page.kind, page.error, false, props);
+    const int status = FailureStatus(page.kind, false);
     AnswerError(res, status, FailureMessage(status, page.error));
     if (status == 503) res.SetHeader("Retry-After", "1");
 }
@@ -252,23 +250,10 @@ int Endpoints::FailureStatus(FailureKind kind, bool import) {
     return 500;
 }
 
-int Endpoints::StatusOf(FailureKind kind, const std::string& error, bool import, const std::string& props) const {
-    if (kind != FailureKind::None) return FailureStatus(kind, import);
-    // A library that did not say the kind: the busy text, then a call that
-    // changes nothing tells whether it was the gate.
-    if (IsBusyError(error)) return 503;
-    const GateVerdict gate = ProbeGate(props);
-    switch (gate.kind) {
-        case GateVerdict::Kind::Refused: return 403;
-        case GateVerdict::Kind::Failed: return IsBusyError(gate.text) ? 503 : 500;
-        case GateVerdict::Kind::Admitted: break;
-    }
-    return import ? 422 : 500;
-}
-
 std::string Endpoints::FailureMessage(int status, const std::string& error) const {
     const std::string message = scrub_(error);
     if (status == 500) log_.Error("library error: " + message);
+    if (status == 503) log_.Warning("the server cannot serve now: " + message);
     return message;
 }
 

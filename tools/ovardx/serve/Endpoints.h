@@ -41,10 +41,11 @@ public:
     void Answered(const HttpRequest& request, const std::shared_ptr<void>& context,
                   const HttpResponse& answer) override;
 
-    // The status of a failed call, from the kind of its failure: 503 (with
-    // Retry-After) when the server cannot serve now, 403 refused by the
-    // gate, 404 not found, the caller's input 400 (exports) or 422 (imports),
-    // else 500.
+    // The status of a failed call, from the kind of its failure the library
+    // recorded: 503 (with Retry-After) when the server cannot serve now (a
+    // database locked, full, read-only or unreachable, a statement stopped),
+    // never a 4xx; 403 refused by the gate; 404 not found; the caller's input
+    // 400 for exports, 422 for imports; else 500.
     static int FailureStatus(FailureKind kind, bool import);
 
 private:
@@ -60,8 +61,7 @@ private:
 
     std::string Props(const ApiKey& key, const RequestParams& params) const;
     std::int32_t PerCount(const RequestParams& params) const;
-    void AnswerPage(HttpResponse& res, const Page& page, const std::string& props) const;
-    int StatusOf(FailureKind kind, const std::string& error, bool import, const std::string& props) const;
+    void AnswerPage(HttpResponse& res, const Page& page) const;
     std::string FailureMessage(int status, const std::string& error) const;
 
     const ServeConfig& config_;
