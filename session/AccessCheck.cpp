@@ -1,6 +1,9 @@
 #include "session/AccessCheck.h"
 
+#include <optional>
+
 #include "ovardx/ComponentRegistry.h"
+#include "ovardx/Error.h"
 #include "session/CallOutcome.h"
 #include "session/CaughtError.h"
 #include "session/ErrorText.h"
@@ -24,16 +27,38 @@ std::shared_ptr<DatabaseConnection> OwnConnection() {
     return connection;
 }
 
+// The session user's id when t_User has him and he is not forbidden;
+// nothing for a forbidden or unknown user. Errors are raised.
+std::optional<std::int32_t> ActiveUser(DatabaseConnection& connection) {
+    auto rows = OpenRecordset(connection, "SELECT FUserID, FName, FForbidden FROM t_User WHERE FUserID=" +
+                                              std::to_string(GetUserID()));
+    if (rows->Eof()) return std::nullopt;
+    const Variant forbidden = rows->Value("FForbidden");
+    if (forbidden.IsNull() || forbidden.ToInt64() != 0) return std::nullopt;
+    return rows->Value("FUserID").ToInt32();
+}
+
+// The user whose rights the checks read. A forbidden or unknown user has
+// none: looked up as user -1, as GetActiveUserID answers, a row of user -1
+// would admit him. A failing lookup counts as no user, as in
+// GetActiveUserID, except when the database cannot serve now: that is
+// raised, and no refusal blames the user for it.
+std::optional<std::int32_t> UserToCheck(DatabaseConnection& connection) {
+    try {
+        return ActiveUser(connection);
+    } catch (const Error& error) {
+        if (error.kind() == FailureKind::Unavailable) throw;
+        return std::nullopt;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 std::int32_t GetActiveUserID(DatabaseConnection& connection) noexcept {
     try {
-        auto rows = OpenRecordset(connection, "SELECT FUserID, FName, FForbidden FROM t_User WHERE FUserID=" +
-                                                  std::to_string(GetUserID()));
-        if (rows->Eof()) return -1;
-        const Variant forbidden = rows->Value("FForbidden");
-        if (forbidden.IsNull() || forbidden.ToInt64() != 0) return -1;
-        return rows->Value("FUserID").ToInt32();
+        return ActiveUser(connection).value_or(-1);
     } catch (...) {
         return -1;
     }
@@ -42,7 +67,9 @@ std::int32_t GetActiveUserID(DatabaseConnection& connection) noexcept {
 bool IsAdministrator() noexcept {
     try {
         auto connection = OwnConnection();
-        const std::int32_t userId = GetActiveUserID(*connection);
+        const std::optional<std::int32_t> activeUser = UserToCheck(*connection);
+        if (!activeUser) return false;
+        const std::int32_t userId = *activeUser;
         // No blank before "AND t_Group.FGroupID": the server reads the number
         // and the keyword as two tokens.
         auto rows = OpenRecordset(*connection, "SELECT t_User.FUserID FROM t_Group, t_User "
@@ -57,7 +84,9 @@ bool IsAdministrator() noexcept {
 
 bool HasWebServiceAccess() {
     auto connection = OwnConnection();
-    const std::int32_t userId = GetActiveUserID(*connection);
+    const std::optional<std::int32_t> activeUser = UserToCheck(*connection);
+    if (!activeUser) return false;
+    const std::int32_t userId = *activeUser;
     auto rows = OpenRecordset(*connection, "SELECT * FROM t_AccessControl WHERE  FObjectType=16 AND FUserID=" +
                                                std::to_string(userId));
     if (rows->Eof()) return false;

@@ -24,11 +24,14 @@ bool AuthorizeSession(const std::string& strPropsString, std::string& strError) 
 std::int32_t GetActiveUserID(DatabaseConnection& connection) noexcept;
 
 // Whether the active user belongs to the administrators group (1). Opens a
-// connection of its own; swallows every error (answering false).
+// connection of its own; swallows every error (answering false). False for
+// a forbidden or unknown user, without reading any group.
 bool IsAdministrator() noexcept;
 
 // Whether the active user's first access-control row of object type 16 holds
-// bit 20 of FAccessMask. Opens a connection of its own; errors are raised.
+// bit 20 of FAccessMask. Opens a connection of its own; errors are raised
+// (of the user lookup only those of a database that cannot serve now). False
+// for a forbidden or unknown user, without reading any right.
 bool HasWebServiceAccess();
 
 }  // namespace ovardx

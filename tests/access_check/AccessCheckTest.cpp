@@ -114,12 +114,31 @@ TEST_F(AccessCheckTest, RunsTheStatementsAsTheServerReceivesThem) {
     EXPECT_EQ(recording.Log().closeCalls, 0);  // the checks release their connections without closing
 }
 
-TEST_F(AccessCheckTest, ForbiddenUserIsLookedUpAsMinusOne) {
-    RecordingScope recording;
-    std::string error;
-    EXPECT_FALSE(AuthorizeSession(PropsFor(DatabasePath(), erp::kForbiddenAdministratorId), error));
-    EXPECT_EQ(recording.Statements().back(), "SELECT * FROM t_AccessControl WHERE  FObjectType=16 AND FUserID=-1");
-    EXPECT_NE(recording.Statements()[2].find("t_User.FUserID = -1AND t_Group"), std::string::npos);
+// A forbidden or an unknown user has no rights to read: rows of user -1, the
+// id the user lookup answers for both, admit neither of them.
+TEST_F(AccessCheckTest, ForbiddenAndUnknownUsersAreRefusedBeforeAnyRightIsRead) {
+    sqlite::SqliteConnection writer(sqlite::SqliteConnection::Policy::Scripts);
+    writer.ConnString("Provider=SQLite;Data Source=" + DatabasePath().string());
+    const auto run = [&](std::string sql) {
+        writer.GetAnyRecordSet(sql);
+        writer.CloseConn();
+    };
+    run("INSERT INTO t_User (FUserID, FName, FForbidden) VALUES (-1, 'Nobody', 0);"
+        "INSERT INTO t_Group (FUserID, FGroupID) VALUES (-1, 1);"
+        "INSERT INTO t_AccessControl (FObjectType, FUserID, FAccessMask) VALUES (16, -1, 1048576)");
+    for (const int userId : {erp::kForbiddenAdministratorId, 999}) {
+        SCOPED_TRACE(userId);
+        RecordingScope recording;
+        std::string error;
+        EXPECT_FALSE(AuthorizeSession(PropsFor(DatabasePath(), userId), error));
+        EXPECT_EQ(error, kRefusalChs);
+        const std::string lookup = "SELECT FUserID, FName, FForbidden FROM t_User WHERE FUserID=" + std::to_string(userId);
+        const std::vector<std::string> expected = {
+            "SELECT FValue FROM T_SYSTEMPROFILE WHERE FCategory='Base' AND FKey='ServicePack'", lookup, lookup};
+        EXPECT_EQ(recording.Statements(), expected);
+    }
+    run("DELETE FROM t_User WHERE FUserID=-1; DELETE FROM t_Group WHERE FUserID=-1;"
+        "DELETE FROM t_AccessControl WHERE FUserID=-1");
 }
 
 TEST_F(AccessCheckTest, UnreachableDatabaseGivesTheErrorTextInChinese) {
