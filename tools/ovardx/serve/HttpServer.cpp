@@ -9,8 +9,12 @@
 #include <boost/asio/write.hpp>
 #include <openssl/ssl.h>
 
+#include <sys/socket.h>
+#include <sys/uio.h>
+
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -92,7 +96,7 @@ private:
     tcp::acceptor acceptor_{io_};
     asio::steady_timer acceptRetry_{io_};
     asio::steady_timer drainTimer_{io_};
-    bool draining_ = false;
+    std::atomic<bool> draining_{false};  // set on the I/O thread, read by workers too
     std::unordered_map<Connection*, std::weak_ptr<Connection>> connections_;
     std::map<std::string, int, std::less<>> perAddress_;
     int refusing_ = 0;
@@ -145,8 +149,12 @@ public:
         state_ = State::Closed;
         ++deadline_;
         timer_.cancel();
-        ErrorCode ignored;
-        Socket().close(ignored);
+        {
+            // A worker may be writing an answer on the descriptor right now.
+            const std::lock_guard lock(socketMutex_);
+            ErrorCode ignored;
+            Socket().close(ignored);
+        }
         core_.Forget(this, address_, counted_);
     }
 
@@ -325,10 +333,15 @@ private:
                 self->core_.application_.Refusal(answer, 500, "internal error");
             }
             SetThreadCancellation(nullptr);
-            // The connection is touched on the I/O thread only, and released there.
+            // The answer leaves from here when the socket takes it at once:
+            // waking the I/O thread first would add a thread switch to
+            // every request. The I/O thread sends what is left and does the
+            // bookkeeping.
+            std::string head = self->PrepareAnswer(answer, self->request_);
+            const std::size_t sent = self->SendDirect(head, answer);
             asio::io_context& io = self->core_.io_;
-            asio::post(io, [self = std::move(self), answer = std::move(answer)]() mutable {
-                self->OnServed(std::move(answer));
+            asio::post(io, [self = std::move(self), answer = std::move(answer), head = std::move(head), sent]() mutable {
+                self->OnServed(std::move(answer), std::move(head), sent);
             });
         };
         if (!core_.workers_.TryPost(std::move(job))) {
@@ -343,7 +356,7 @@ private:
         StartRead();
     }
 
-    void OnServed(HttpResponse answer) {
+    void OnServed(HttpResponse answer, std::string head, std::size_t sent) {
         --core_.working_;
         token_.reset();
         if (state_ == State::Closed) return;
@@ -351,18 +364,57 @@ private:
             core_.application_.Answered(request_, admission_.context, answer);
             return CloseNow();
         }
-        Send(std::move(answer), request_);
+        SendPrepared(std::move(answer), std::move(head), request_, sent);
+    }
+
+    // Whether the answer ends the connection, and its head; on any thread.
+    std::string PrepareAnswer(HttpResponse& answer, const HttpRequest& request) const {
+        if (!request.keepAlive || core_.Draining()) answer.close = true;
+        return SerializeHead(answer, answer.body.size());
+    }
+
+    // On a worker: writes as much of the answer as the socket takes without
+    // waiting; answers the bytes written. Plain TCP only (TLS keeps its
+    // state on the I/O thread).
+    std::size_t SendDirect(const std::string& head, const HttpResponse& answer) {
+        if constexpr (kTls) {
+            return 0;
+        } else {
+            const std::lock_guard lock(socketMutex_);
+            if (!stream_.is_open()) return 0;
+            const bool withBody = request_.method != "HEAD";
+            std::array<iovec, 2> parts{iovec{const_cast<char*>(head.data()), head.size()},
+                                       iovec{const_cast<char*>(answer.body.data()), withBody ? answer.body.size() : 0}};
+            msghdr message{};
+            message.msg_iov = parts.data();
+            message.msg_iovlen = parts.size();
+            for (;;) {
+                const ssize_t written = ::sendmsg(stream_.native_handle(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (written < 0 && errno == EINTR) continue;
+                // Anything else (would block, reset) is left to the I/O thread.
+                return written < 0 ? 0 : static_cast<std::size_t>(written);
+            }
+        }
     }
 
     void Send(HttpResponse answer, const HttpRequest& request) {
+        std::string head = PrepareAnswer(answer, request);
+        SendPrepared(std::move(answer), std::move(head), request, 0);
+    }
+
+    // Sends the answer from byte `sent` on (what a worker wrote already).
+    void SendPrepared(HttpResponse answer, std::string head, const HttpRequest& request, std::size_t sent) {
         state_ = State::Writing;
         answer_ = std::move(answer);
+        answerHead_ = std::move(head);
         answering_ = &request;
-        if (!request.keepAlive || core_.Draining()) answer_.close = true;
-        answerHead_ = SerializeHead(answer_, answer_.body.size());
-        const bool withBody = request.method != "HEAD";
+        const std::size_t bodyLength = request.method != "HEAD" ? answer_.body.size() : 0;
+        if (sent >= answerHead_.size() + bodyLength) return OnWritten({});
+        const std::size_t inHead = std::min(sent, answerHead_.size());
+        const std::size_t inBody = sent - inHead;
         const std::array<asio::const_buffer, 2> buffers{
-            asio::buffer(answerHead_), withBody ? asio::buffer(answer_.body) : asio::const_buffer()};
+            asio::buffer(answerHead_.data() + inHead, answerHead_.size() - inHead),
+            asio::buffer(answer_.body.data() + inBody, bodyLength - inBody)};
         ArmDeadline(core_.settings_.writeTimeout);
         asio::async_write(stream_, buffers, [self = Self()](const ErrorCode& error, std::size_t) {
             self->OnWritten(error);
@@ -439,6 +491,7 @@ private:
     HttpResponse answer_;
     std::string answerHead_;
     const HttpRequest* answering_ = nullptr;
+    std::mutex socketMutex_;  // a worker's direct write against the I/O thread's close
 };
 
 }  // namespace

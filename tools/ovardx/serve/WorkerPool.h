@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -13,7 +15,10 @@ namespace ovardx::serve {
 // requests, and a bounded queue of requests waiting for one. A request
 // that finds the queue full is refused by the caller (answered 503), never
 // waited for: the caller is the I/O thread, which must not block.
-// The threads start with Start(), not before: the process may still fork
+// An idle worker that was busy last is woken first: its SQLite handles,
+// statement caches and CPU caches are the warm ones, so a keep-alive client
+// keeps meeting the same thread, as it did when a thread served a whole
+// connection. The threads start with Start(), not before: the process may still fork
 // and block signals after the pool is made. Shutdown() runs what is
 // queued, then joins the threads.
 class WorkerPool {
@@ -30,13 +35,22 @@ public:
     void Shutdown();
 
 private:
-    void Work();
+    struct Sleeper {
+        std::condition_variable wake;
+        bool woken = false;
+    };
+    void Work(Sleeper& me);
 
     const int workers_;
     const std::size_t queueLimit_;
     std::mutex mutex_;
-    std::condition_variable jobReady_;
     std::deque<std::function<void()>> jobs_;
+    std::atomic<std::size_t> queued_{0};  // jobs_.size(), read without the lock
+    std::atomic<int> looking_{0};
+    std::atomic<int> busy_{0};  // workers running a job
+    std::atomic<bool> stopping_flag_{false};  // stopping_, read without the lock         // workers looking for a job before they sleep
+    std::vector<Sleeper*> idle_;  // the most recently idle last
+    std::vector<std::unique_ptr<Sleeper>> sleepers_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
