@@ -20,7 +20,8 @@ void BillUpdaterStandIn::DeleteReceiveBill(std::string& strPropsString, std::int
     if (db.Changes() == 0)
         Raise(errnum::kApplicationError, kBillUpdaterSource,
               std::string(kind == 1 ? "预收单" : "收款单") + "不存在 (FBillID " + std::to_string(billId) + ", FRP " +
-                  (receivable ? "1" : "0") + ")");
+                  (receivable ? "1" : "0") + ")",
+              FailureKind::NotFound);
 }
 
 }  // namespace ovardx::erp

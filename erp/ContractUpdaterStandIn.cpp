@@ -6,6 +6,7 @@
 #include "erp/ErpComponents.h"
 #include "ovardx/Error.h"
 #include "ovardx/ValueDictionary.h"
+#include "sqlite_backend/StatementClock.h"
 
 namespace ovardx::erp {
 
@@ -18,6 +19,9 @@ public:
     ~Transaction() {
         if (!committed_) {
             try {
+                // Also in a call stopped by its time limit or cancelled: the
+                // thread keeps the connection, which must not keep the lock.
+                const sqlite::UnstoppableStatements undo;
                 db_.Exec("ROLLBACK");
             } catch (...) {
                 // Closing the connection rolls back as well.
@@ -118,7 +122,7 @@ void ReplaceHeader(sqlite::Database& db, const ValueDictionary& header, std::int
     update.Step();
     if (db.Changes() == 0)
         Raise(errnum::kApplicationError, kContractUpdaterSource,
-              "合同不存在 (FContractID " + std::to_string(id) + ")");
+              "合同不存在 (FContractID " + std::to_string(id) + ")", FailureKind::NotFound);
 }
 
 void ReplaceLines(sqlite::Database& db, std::int64_t id, const ValueVector& schemes, const ValueVector& entries) {
@@ -200,7 +204,8 @@ void ContractUpdaterStandIn::Delete(std::string& strPropsString, std::int32_t& c
     remove.Step();
     if (db.Changes() == 0)
         Raise(errnum::kApplicationError, kContractUpdaterSource,
-              "合同不存在 (FContractID " + std::to_string(contractId) + ", FRP " + (receivable ? "1" : "0") + ")");
+              "合同不存在 (FContractID " + std::to_string(contractId) + ", FRP " + (receivable ? "1" : "0") + ")",
+              FailureKind::NotFound);
     transaction.Commit();
 }
 

@@ -27,12 +27,14 @@ Variant DecimalColumnValue(const Variant& value, std::string_view column, const 
         number = value.ToDouble();
     } catch (const Error&) {
         Raise(kConversionFailed, source,
-              "Error converting data type nvarchar to numeric (" + std::string(column) + " '" + value.ToText() + "')");
+              "Error converting data type nvarchar to numeric (" + std::string(column) + " '" + value.ToText() + "')",
+              FailureKind::Input);
     }
     if (!(std::fabs(number) < kLimit))
         Raise(kDataOverflow, source,
               "Arithmetic overflow error converting to data type numeric(28,10) (" + std::string(column) + " " +
-                  value.ToText() + ")");
+                  value.ToText() + ")",
+              FailureKind::Input);
     return Variant(RoundToTenPlaces(number));
 }
 

@@ -16,7 +16,8 @@ inline constexpr std::int32_t kConversionFailed = static_cast<std::int32_t>(0x80
 // stays null; a number, or text that is a number, is rounded to 10 decimal
 // places (half away from zero). A magnitude of 10^18 or more raises
 // kDataOverflow, text that is no number kConversionFailed; both name the
-// column and come from `source`, the component that writes it.
+// column and come from `source`, the component that writes it. Both are of
+// kind Input: the value came with the caller's document.
 Variant DecimalColumnValue(const Variant& value, std::string_view column, const char* source);
 
 }  // namespace ovardx::erp

@@ -1,11 +1,14 @@
 #include "odbc_backend/OdbcSession.h"
 
 #include <atomic>
+#include <chrono>
 #include <vector>
 
 #include "odbc_backend/OdbcColumns.h"
 #include "odbc_backend/OdbcText.h"
+#include "ovardx/CallControl.h"
 #include "sqlite_backend/ProviderError.h"
+#include "sqlite_backend/StatementClock.h"
 
 namespace ovardx::odbc {
 
@@ -45,6 +48,24 @@ ColumnInfo Describe(SQLHANDLE statement, SQLUSMALLINT column, const ErrorContext
     };
     const std::string type = text(typeName, std::min<std::size_t>(static_cast<std::size_t>(typeLength) / sizeof(SQLWCHAR), 127));
     return {text(name, std::min<std::size_t>(static_cast<std::size_t>(nameLength), 255)), ClassifyColumn(sqlType, type)};
+}
+
+// Puts a statement under the time limit of the calling thread's call (the
+// driver's query timeout); a cancelled call runs no further statement.
+std::chrono::seconds LimitStatement(SQLHANDLE statement, const ErrorContext& context) {
+    const auto token = ThreadCancellation();
+    if (token && token->Cancelled()) sqlite::RaiseCancelled(context.Source());
+    const std::chrono::seconds limit = sqlite::CurrentCommandTimeout();
+    // A driver without timeouts answers with a warning and runs unlimited.
+    SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT,
+                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(limit.count())), 0);
+    return limit;
+}
+
+// Raises the time-limit error when the driver says the query timed out.
+void CheckTimeout(SQLRETURN rc, SQLHANDLE statement, std::chrono::seconds limit, const ErrorContext& context) {
+    if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) return;
+    if (FirstSqlState(SQL_HANDLE_STMT, statement) == "HYT00") sqlite::RaiseTimedOut(limit, context.Source());
 }
 
 }  // namespace
@@ -108,7 +129,9 @@ void Session::Execute(std::string_view sql) {
     Check(SQLAllocHandle(SQL_HANDLE_STMT, connection_.get(), &handle), SQL_HANDLE_DBC, connection_.get(),
           sqlite::kStatementError, context_, "Allocating a statement");
     const StatementHandle statement(handle);
+    const std::chrono::seconds limit = LimitStatement(handle, context_);
     const SQLRETURN rc = ExecDirect(handle, sql);
+    CheckTimeout(rc, handle, limit, context_);
     if (rc != SQL_NO_DATA)
         Check(rc, SQL_HANDLE_STMT, handle, sqlite::kStatementError, context_, "Running a statement");
 }
@@ -119,7 +142,9 @@ std::shared_ptr<Recordset> Session::Query(std::string_view sql) {
           sqlite::kStatementError, context_, "Allocating a statement");
     const StatementHandle statement(handle);
     try {
+        const std::chrono::seconds limit = LimitStatement(handle, context_);
         const SQLRETURN rc = ExecDirect(handle, sql);
+        CheckTimeout(rc, handle, limit, context_);
         if (rc != SQL_NO_DATA)
             Check(rc, SQL_HANDLE_STMT, handle, sqlite::kStatementError, context_, "Running a statement");
         SQLSMALLINT count = 0;
@@ -132,6 +157,7 @@ std::shared_ptr<Recordset> Session::Query(std::string_view sql) {
         for (;;) {
             const SQLRETURN fetched = count > 0 ? SQLFetch(handle) : SQL_NO_DATA;
             if (fetched == SQL_NO_DATA) break;
+            CheckTimeout(fetched, handle, limit, context_);
             Check(fetched, SQL_HANDLE_STMT, handle, sqlite::kStatementError, context_, "Fetching a row");
             std::vector<Variant> row;
             row.reserve(columns.size());

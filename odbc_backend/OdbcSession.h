@@ -42,6 +42,9 @@ public:
     // database gives them (see ReadColumnValue). A failure raises
     // kStatementError with the driver's diagnostics; when it says the
     // connection itself failed (SQLSTATE 08...), the session is Broken.
+    // The statement runs under the call's time limit (the driver's query
+    // timeout; one that expires raises kStatementInterrupted), and not at
+    // all once the thread's call is cancelled.
     std::shared_ptr<Recordset> Query(std::string_view sql);
 
     // The column types of the SQLite database's tables, read through the

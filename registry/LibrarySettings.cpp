@@ -68,6 +68,9 @@ LibrarySettings ReadLibrarySettings(RegistryReader& registry) {
     }
     settings.odbcPoolIdleSeconds = static_cast<int>(WholeNumber(
         registry, "OdbcPoolIdleSeconds", 0, 86400, static_cast<std::uint64_t>(settings.odbcPoolIdleSeconds)));
+    settings.commandTimeoutSeconds = static_cast<std::int64_t>(
+        WholeNumber(registry, "CommandTimeout", 0, LibrarySettings::kMaxCommandTimeoutSeconds,
+                    static_cast<std::uint64_t>(settings.commandTimeoutSeconds)));
     return settings;
 }
 

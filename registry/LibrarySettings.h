@@ -4,6 +4,7 @@
 #include <string>
 
 #include "object_library/ObjectLibraryGlobals.h"
+#include "ovardx/CallControl.h"
 
 namespace ovardx {
 
@@ -16,6 +17,7 @@ namespace ovardx {
 //   AllowUriFileNames=0         ; 1 lets "Data Source=file:...?..." through
 //   OdbcDriver=FreeTDS          ; the ODBC driver for SQL Server connection strings
 //   OdbcPoolIdleSeconds=60      ; how long an idle ODBC connection is kept, 0 none
+//   CommandTimeout=30           ; s a statement may run, 0 no limit
 //
 // Every value is optional; a value that is not a whole number in range (or
 // 0/1 for the switch) raises an error naming it, so a typo never passes
@@ -33,6 +35,10 @@ struct LibrarySettings {
     // Empty: the first installed of the vendor's drivers 18 and 17, then FreeTDS.
     std::string odbcDriver;
     int odbcPoolIdleSeconds = kDefaultOdbcPoolIdleSeconds;
+    // The time limit of every statement (kDefaultCommandTimeout), unless a
+    // call's property string sets its own; 0 for none.
+    static constexpr std::int64_t kMaxCommandTimeoutSeconds = 2147483647;
+    std::int64_t commandTimeoutSeconds = kDefaultCommandTimeout.count();
 };
 
 // Reads the settings through a configuration reader.

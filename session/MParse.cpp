@@ -1,7 +1,11 @@
 #include "session/MParse.h"
 
+#include <charconv>
+#include <chrono>
 #include <memory>
+#include <optional>
 
+#include "object_library/SessionCommandTimeout.h"
 #include "object_library/Text.h"
 #include "ovardx/ComponentRegistry.h"
 #include "ovardx/DatabaseConnection.h"
@@ -24,6 +28,23 @@ std::string TrimSpaces(std::string_view text) {
     if (first == std::string_view::npos) return {};
     const auto last = text.find_last_not_of(' ');
     return std::string(text.substr(first, last - first + 1));
+}
+
+// The statement time limit the properties set, in whole seconds (0: none);
+// nothing when they set none.
+std::optional<std::chrono::seconds> CommandTimeoutOf(const PropertyCollection& properties) {
+    if (!properties.Contains(kCommandTimeoutKey)) return std::nullopt;
+    const std::string& text = properties.Get(kCommandTimeoutKey);
+    constexpr std::int64_t kLargest = 2147483647;
+    std::int64_t seconds = -1;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, seconds);
+    if (text.empty() || error != std::errc{} || stop != end || seconds < 0 || seconds > kLargest)
+        RaiseRuntime(errnum::kInvalidProcedureCall,
+                     "the property 'CommandTimeout' value '" + text + "' is not a whole number of seconds from 0 to " +
+                         std::to_string(kLargest),
+                     FailureKind::Input);
+    return std::chrono::seconds(seconds);
 }
 
 }  // namespace
@@ -88,6 +109,7 @@ std::string ReadPropValue(std::string& text) {
 
 bool ParsePropsString(const std::string& strPropsString) {
     t_sessionProperties = PropertyCollection{};
+    SetSessionCommandTimeout(std::nullopt);
     std::string rest = strPropsString;
     for (;;) {
         std::string key = ReadPropKey(rest);
@@ -96,6 +118,8 @@ bool ParsePropsString(const std::string& strPropsString) {
         if (key.empty()) break;
         t_sessionProperties.Add(std::move(key), std::move(value));
     }
+    // Before the probe: its statement runs under the limit too.
+    SetSessionCommandTimeout(CommandTimeoutOf(t_sessionProperties));
     GetPropValue("Setuptype");
     ReadServicePack();
     return true;

@@ -30,10 +30,17 @@ private:
 // ParsePropsString, empty (every lookup fails) until the first parse.
 PropertyCollection& SessionProperties();
 
-// Replaces SessionProperties with the pairs of strPropsString, requires
-// "Setuptype" and probes the database with ReadServicePack. Answers true;
-// every failure is raised (457 duplicate key, 5 missing key, or the probe's
-// error). After a failure SessionProperties holds the pairs stored before it.
+// The property that sets the time limit of the session's statements:
+// "CommandTimeout=N", N whole seconds from 0 (no limit) to 2147483647.
+// Without it the library settings decide (see CallControl.h).
+inline constexpr const char* kCommandTimeoutKey = "CommandTimeout";
+
+// Replaces SessionProperties with the pairs of strPropsString, sets the
+// thread's statement time limit from CommandTimeout (or none, when absent),
+// requires "Setuptype" and probes the database with ReadServicePack. Answers
+// true; every failure is raised (457 duplicate key, 5 missing key or a
+// malformed CommandTimeout, kind Input; or the probe's error). After a
+// failure SessionProperties holds the pairs stored before it.
 //
 // Grammar: pairs "key=value" separated by ";"; a value beginning with "{"
 // runs to the first "}" and may hold ";" and "=" (text between "}" and the

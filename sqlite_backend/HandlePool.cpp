@@ -7,6 +7,7 @@
 #include <atomic>
 #include <deque>
 
+#include "sqlite_backend/StatementClock.h"
 #include "sqlite_backend/TsqlTokenizer.h"
 
 namespace ovardx::sqlite {
@@ -95,6 +96,9 @@ void ReturnHandle(OpenDatabase handle) noexcept {
     sqlite3* db = handle.db.get();
     if (sqlite3_get_autocommit(db) == 0) {
         try {
+            // Also when the call was cancelled: the kept handle must not hold
+            // its transaction.
+            const UnstoppableStatements undo;
             RunOwn(handle, handle.rollback, "ROLLBACK");
         } catch (...) {
             return;  // closed by the destructor instead of kept

@@ -59,6 +59,7 @@ Database Database::Open(const std::string& path, OpenMode mode, int busyTimeoutM
     // Before anything reads the schema: DATETIME columns name the collation,
     // and every statement the translation writes may call the functions.
     RegisterSqlServerFunctions(raw);
+    WatchStatements(raw);
     // Before the first statement: the schema read below already needs a
     // shared lock, which a writer in another connection may hold.
     Check(sqlite3_busy_timeout(raw, busyTimeoutMilliseconds), raw, kOpenError);
@@ -104,12 +105,14 @@ Statement::~Statement() {
     if (stmt_ != nullptr) sqlite3_finalize(stmt_);
 }
 
-Statement::Statement(Statement&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
+Statement::Statement(Statement&& other) noexcept
+    : stmt_(std::exchange(other.stmt_, nullptr)), clock_(std::move(other.clock_)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
         if (stmt_ != nullptr) sqlite3_finalize(stmt_);
         stmt_ = std::exchange(other.stmt_, nullptr);
+        clock_ = std::move(other.clock_);
     }
     return *this;
 }
@@ -147,9 +150,26 @@ Statement Statement::PrepareNext(sqlite3* db, std::string_view& sql) {
 sqlite3* Statement::Owner() const noexcept { return stmt_ ? sqlite3_db_handle(stmt_) : nullptr; }
 
 bool Statement::Step() {
-    const int code = sqlite3_step(stmt_);
+    // A run starts with its first step (after preparing, a reset or the end
+    // of the previous run); its time limit counts from there.
+    if (sqlite3_stmt_busy(stmt_) == 0) {
+        if (UnstoppableStatements::Active()) {
+            clock_ = StatementClock();
+        } else {
+            clock_ = StatementClock::Start();
+            // A short statement may end before the progress handler first
+            // looks: a cancelled call runs none.
+            clock_.RaiseIfStopped(kProviderSource);
+        }
+    }
+    int code = SQLITE_OK;
+    {
+        const RunningStatement running(clock_);
+        code = sqlite3_step(stmt_);
+    }
     if (code == SQLITE_ROW) return true;
     if (code == SQLITE_DONE) return false;
+    if ((code & 0xFF) == SQLITE_INTERRUPT) clock_.RaiseIfStopped(kProviderSource);
     RaiseSqliteError(code, Owner());
 }
 

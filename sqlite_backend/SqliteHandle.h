@@ -6,6 +6,7 @@
 
 #include "ovardx/Variant.h"
 #include "sqlite_backend/ProviderError.h"
+#include "sqlite_backend/StatementClock.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -43,7 +44,8 @@ public:
     // that cannot be opened or is no database raises kOpenError with SQLite's
     // message and the path. Extended result codes are switched on, and the
     // DATETIME collation and the ovardx_ functions with SQL Server's semantics
-    // are registered (RegisterSqlServerFunctions). Every statement, the
+    // are registered (RegisterSqlServerFunctions), and statements are
+    // watched for their time limit (WatchStatements). Every statement, the
     // schema read included, waits up to busyTimeoutMilliseconds for a lock
     // another connection holds before it fails.
     static Database Open(const std::string& path, OpenMode mode,
@@ -99,7 +101,11 @@ public:
     explicit operator bool() const noexcept { return stmt_ != nullptr; }
 
     // Advances to the next row: true on a row, false when the statement is
-    // done; any error raises kStatementError.
+    // done; any error raises kStatementError. Each run (from its first step
+    // to its end or reset) is under the time limit and the cancellation
+    // token of the calling thread at its first step (see StatementClock.h):
+    // a run stopped by them raises kStatementInterrupted. A run started
+    // within UnstoppableStatements is under neither.
     bool Step();
     // Rewinds for another run; bindings stay.
     void Reset();
@@ -139,6 +145,7 @@ private:
     explicit Statement(sqlite3_stmt* stmt) noexcept : stmt_(stmt) {}
     sqlite3* Owner() const noexcept;
     sqlite3_stmt* stmt_ = nullptr;
+    StatementClock clock_;  // of the current run
 };
 
 }  // namespace ovardx::sqlite

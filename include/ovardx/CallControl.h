@@ -29,8 +29,8 @@ OVARDX_EXPORT void RecordCallFailure(CallFailure failure) noexcept;
 // Stops the calls of a thread from another one. A host gives the thread a
 // token before a call (SetThreadCancellation) and may Cancel it from any
 // thread while the call runs: the statement running then, or the next one,
-// fails with the statement-interrupted error (kind Unavailable), the call
-// answers false and moves no bound. Cancelling is sticky until the thread's
+// fails with the statement-interrupted error (0x80040E31, "The call was
+// cancelled", kind Unavailable), the call answers false and moves no bound. Cancelling is sticky until the thread's
 // token is replaced.
 class OVARDX_EXPORT CancellationToken {
 public:
@@ -46,9 +46,12 @@ OVARDX_EXPORT void SetThreadCancellation(std::shared_ptr<const CancellationToken
 OVARDX_EXPORT std::shared_ptr<const CancellationToken> ThreadCancellation() noexcept;
 
 // Every statement a call runs has a time limit. The default is 30 seconds;
-// the library settings (section "Settings", value "CommandTimeout") change it
-// for the process, "CommandTimeout=N" in the property string for one call.
-// N is whole seconds; 0 means no limit.
+// the library settings (value "CommandTimeout" beside "BusyTimeout" in the
+// configuration file) change it for the process, "CommandTimeout=N" in the
+// property string for one call. N is whole seconds; 0 means no limit. A
+// statement over its limit fails the call with error 0x80040E31, "The
+// statement exceeded its time limit of N s (CommandTimeout)" (kind
+// Unavailable), and moves no bound.
 inline constexpr std::chrono::seconds kDefaultCommandTimeout{30};
 
 }  // namespace ovardx

@@ -17,14 +17,15 @@
  * - Module state is per thread: the session parsed from the last property
  *   string, the configuration settings and the schema folder (read when the
  *   thread creates its first object or opens its first connection), the
- *   translation catalog in use, and the message hook.
+ *   translation catalog in use, the message hook, the kind of the last
+ *   failure and the cancellation token.
  * - Callbacks (Progress, the message hook) run synchronously on the calling
  *   thread, in the middle of the call. From there, functions on other
  *   objects work as usual; an export or import on the same object is
  *   refused and changes nothing. Never release an object from inside its
  *   own call.
- * - ovardx_register_erp_stand_ins and ovardx_free may be called on any
- *   thread.
+ * - ovardx_register_erp_stand_ins, ovardx_free and the ovardx_cancellation_
+ *   functions may be called on any thread.
  *
  * Text and results
  * - Text is UTF-8 and NUL-terminated; a NULL text argument is read as the
@@ -124,6 +125,28 @@ OVARDX_EXPORT int ovardx_last_failure_kind(void);
  * "unavailable" or "internal".
  */
 OVARDX_EXPORT const char* ovardx_last_failure_kind_name(void);
+
+/*
+ * Stopping a running call from another thread (C++: CancellationToken in
+ * ovardx/CallControl.h). ovardx_set_thread_cancellation gives a token to
+ * the calling thread; its calls watch it until another token, or NULL, is
+ * set. ovardx_cancellation_cancel, from any thread, stops the statement
+ * such a call runs then, or its next one: the call answers 0, moves no
+ * bound, and fails with error -2147217871, "The call was cancelled", kind
+ * OVARDX_FAILURE_UNAVAILABLE. A cancelled token stays cancelled: the next
+ * call wants a new one. Tokens are created, cancelled and released on any
+ * thread; a thread keeps the token it was given, so releasing it there is
+ * harmless. Every statement has a time limit as well (CommandTimeout).
+ */
+typedef struct ovardx_cancellation ovardx_cancellation;
+/* *token: a new token, not cancelled; NULL and 0 when memory ran out. */
+OVARDX_EXPORT int ovardx_cancellation_create(ovardx_cancellation** token);
+/* NULL is harmless. */
+OVARDX_EXPORT void ovardx_cancellation_release(ovardx_cancellation* token);
+/* NULL is harmless. */
+OVARDX_EXPORT void ovardx_cancellation_cancel(ovardx_cancellation* token);
+/* The calling thread's token; NULL for none (the default). Answers 1. */
+OVARDX_EXPORT int ovardx_set_thread_cancellation(ovardx_cancellation* token);
 
 /*
  * The Progress event of clsContract: (user, lCur, lTotal). A callback that

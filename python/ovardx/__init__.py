@@ -26,8 +26,9 @@ import threading
 
 from . import _native
 
-__all__ = ["Error", "Page", "ZERO_TIME_STAMP", "clsArapPlan", "clsReceiveBill", "clsContract", "clsDataKey",
-           "last_failure_kind", "register_erp_stand_ins", "set_message_hook", "version"]
+__all__ = ["CancellationToken", "Error", "Page", "ZERO_TIME_STAMP", "clsArapPlan", "clsReceiveBill", "clsContract",
+           "clsDataKey", "last_failure_kind", "register_erp_stand_ins", "set_message_hook", "set_thread_cancellation",
+           "version"]
 
 # The bound an export answers when nothing changed after the bound asked for.
 ZERO_TIME_STAMP = "0x0000000000000000"
@@ -113,6 +114,36 @@ def last_failure_kind():
 def _failure(text):
     """The Error of the library call that just failed on this thread."""
     return Error(text, last_failure_kind())
+
+
+class CancellationToken:
+    """Stops the calls of a thread from another one: give the token to the
+    calling thread with set_thread_cancellation(token), then cancel() it from
+    any thread while a call runs. The statement running then, or the next,
+    stops, and the call raises Error (kind "unavailable", "The call was
+    cancelled") without moving its bound. A cancelled token stays cancelled."""
+
+    def __init__(self):
+        self._handle = None
+        handle = ctypes.c_void_p()
+        if not _native.lib.ovardx_cancellation_create(ctypes.byref(handle)):
+            raise Error("out of memory", "unavailable")
+        self._handle = handle
+
+    def cancel(self):
+        if self._handle is not None:
+            _native.lib.ovardx_cancellation_cancel(self._handle)
+
+    def __del__(self):
+        if self._handle is not None:
+            _native.lib.ovardx_cancellation_release(self._handle)
+            self._handle = None
+
+
+def set_thread_cancellation(token):
+    """The token the calling thread's calls watch; None for none. The thread
+    holds on to the token until another is set."""
+    _native.lib.ovardx_set_thread_cancellation(token._handle if token is not None else None)
 
 
 def version():

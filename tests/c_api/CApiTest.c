@@ -152,6 +152,27 @@ static void TestLastFailureKind(ovardx_arap_plan* plan) {
     ovardx_free(next);
 }
 
+/* A cancelled token stops the thread's calls until another is set. */
+static void TestCancellation(ovardx_arap_plan* plan) {
+    ovardx_cancellation* token = NULL;
+    CHECK(ovardx_cancellation_create(&token) == 1 && token != NULL);
+    ovardx_cancellation_cancel(token);
+    CHECK(ovardx_set_thread_cancellation(token) == 1);
+    ovardx_cancellation_release(token); /* the thread keeps it */
+    char *xml = NULL, *next = NULL, *error = NULL;
+    CHECK(ovardx_arap_plan_export(plan, admin, &xml, 1, NULL, &next, NULL, &error) == 0);
+    CHECK(ovardx_last_failure_kind() == OVARDX_FAILURE_UNAVAILABLE);
+    CHECK(Contains(error, "The call was cancelled"));
+    ovardx_free(next);
+    ovardx_free(error);
+    CHECK(ovardx_set_thread_cancellation(NULL) == 1);
+    CHECK(ovardx_arap_plan_export(plan, admin, &xml, 1, NULL, &next, NULL, NULL) == 1);
+    ovardx_free(xml);
+    ovardx_free(next);
+    ovardx_cancellation_cancel(NULL);
+    ovardx_cancellation_release(NULL);
+}
+
 static void TestOptionalAndRequiredOutArguments(ovardx_arap_plan* plan) {
     char *xml = NULL, *next = NULL, *error = NULL;
     /* max_time_stamp and error may be left out, as the C++ overloads do. */
@@ -351,6 +372,7 @@ int main(int argc, char** argv) {
     TestPagingMatchesOnePage(exports, sizeof exports / sizeof exports[0]);
     TestFailureOutArguments(plan);
     TestLastFailureKind(plan);
+    TestCancellation(plan);
     TestOptionalAndRequiredOutArguments(plan);
     TestFilter(plan);
     TestObjectBelongsToItsThread(plan);

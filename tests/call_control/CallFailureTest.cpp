@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -101,6 +102,25 @@ TEST_F(CallFailureTest, EveryAnswerRecordsItsKind) {
             EXPECT_NE(error.find(failure.Record.Description), std::string::npos) << error;
         }
     }
+}
+
+// A call on an object from inside its own call is the host's mistake.
+TEST_F(CallFailureTest, ANestedCallIsRefusedAsInput) {
+    clsContract contracts;
+    std::optional<CallFailure> nested;
+    contracts.bProgress(true);
+    contracts.OnProgress([&](std::int32_t, std::int32_t) {
+        if (nested) return;
+        std::string props = AdminProps("eng"), xml, error;
+        EXPECT_FALSE(contracts.Export(props, xml, 1, 10));
+        nested = LastCallFailure();
+    });
+    std::string props = AdminProps("eng"), xml, bound, newest, error;
+    EXPECT_TRUE(contracts.Export(props, xml, 1, 10, bound, newest, error)) << error;
+    ASSERT_TRUE(nested.has_value());
+    EXPECT_EQ(nested->Kind, FailureKind::Input);
+    EXPECT_EQ(nested->Record.Number, errnum::kApplicationError);
+    EXPECT_EQ(LastCallFailure().Kind, FailureKind::None);
 }
 
 // The failure is the calling thread's own.

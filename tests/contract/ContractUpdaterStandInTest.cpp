@@ -115,7 +115,12 @@ TEST_F(ContractUpdaterStandInTest, DeleteRefusesAnUnknownIdOrTheOtherSide) {
     } cases[] = {{static_cast<std::int32_t>(sample.Id), false}, {987654, true}, {0, true}};
     for (Case c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + (c.receivable ? " receivable" : " payable"));
-        EXPECT_THROW(updater_->Delete(props_, c.id, c.receivable), Error);
+        try {
+            updater_->Delete(props_, c.id, c.receivable);
+            ADD_FAILURE() << "deleted";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.kind(), FailureKind::NotFound);
+        }
     }
     EXPECT_EQ(Count("SELECT COUNT(*) FROM t_RPContract"), summary_.Contracts);
 }
@@ -226,6 +231,7 @@ TEST_F(ContractUpdaterStandInTest, AmountsAreRoundedToTenPlacesAndRefusedFromTen
             ADD_FAILURE() << "saved";
         } catch (const Error& error) {
             EXPECT_EQ(error.record(), (ErrorRecord{c.number, "tessaCustomer.RPContractUpdate", c.description}));
+            EXPECT_EQ(error.kind(), FailureKind::Input);
         }
     }
     EXPECT_EQ(Count("SELECT COUNT(*) FROM t_RPContract WHERE FContractNo='REFUSED'"), 0);

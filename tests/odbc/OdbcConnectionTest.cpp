@@ -9,12 +9,15 @@
 #include "components/DispatchingConnection.h"
 #include "odbc_backend/ConnectionTarget.h"
 #include "odbc_backend/OdbcConnection.h"
+#include "odbc_backend/OdbcDiagnostics.h"
 #include "odbc_backend/OdbcSession.h"
+#include "ovardx/CallControl.h"
 #include "ovardx/Error.h"
 #include "registry/LibrarySettings.h"
 #include "sqlite_backend/ProviderError.h"
 #include "sqlite_backend/SqliteConnection.h"
 #include "sqlite_backend/SqliteHandle.h"
+#include "sqlite_backend/StatementClock.h"
 #include "tests/odbc/OdbcTestDriver.h"
 #include "tests/support/DemoDatabaseFixture.h"
 #include "tests/support/ErrorOf.h"
@@ -103,6 +106,42 @@ TEST_F(OdbcConnectionTest, ADatabaseErrorCarriesTheDriversDiagnostics) {
     EXPECT_NE(error.Description.find("[HY000]"), std::string::npos) << error.Description;
     // The connection stays usable.
     ExpectSameRows("SELECT FID FROM t_Demo");
+}
+
+// Between statements a cancelled call stops: the next statement is not run.
+TEST_F(OdbcConnectionTest, ACancelledCallRunsNoFurtherStatement) {
+    ExpectSameRows("SELECT FID FROM t_Demo");
+    auto token = std::make_shared<CancellationToken>();
+    token->Cancel();
+    SetThreadCancellation(token);
+    std::string sql = "SELECT FID FROM t_Demo";
+    try {
+        odbc_.GetAnyRecordSet(sql);
+        ADD_FAILURE() << "the statement ran";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.kind(), FailureKind::Unavailable);
+        EXPECT_EQ(error.record().Number, sqlite::kStatementInterrupted);
+        EXPECT_EQ(error.record().Description, "The call was cancelled");
+    }
+    SetThreadCancellation(nullptr);
+    ExpectSameRows("SELECT FID FROM t_Demo");
+}
+
+// What a driver's SQLSTATE says about the server, for the host to act on.
+TEST(OdbcSqlStateTest, StatesOfAServerThatCannotServeAreUnavailable) {
+    const struct {
+        const char* state;
+        FailureKind kind;
+    } cases[] = {
+        {"08001", FailureKind::Unavailable}, {"08S01", FailureKind::Unavailable}, {"HYT00", FailureKind::Unavailable},
+        {"HYT01", FailureKind::Unavailable}, {"40001", FailureKind::Unavailable}, {"25006", FailureKind::Unavailable},
+        {"53100", FailureKind::Unavailable}, {"42S22", FailureKind::Internal},    {"42000", FailureKind::Internal},
+        {"23000", FailureKind::Internal},    {"HY000", FailureKind::Internal},    {"", FailureKind::Internal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        EXPECT_EQ(odbc::KindOfSqlState(c.state), c.kind);
+    }
 }
 
 TEST_F(OdbcConnectionTest, AMissingFileIsAnOpenErrorAndNoNewDatabase) {

@@ -117,6 +117,49 @@ class FailureKindTest(DemoDatabaseTest):
             self.assertEqual(ovardx.last_failure_kind(), "none")
 
 
+# A bill filter that counts without end and never holds.
+ENDLESS = ("FBillID IN (SELECT n FROM (WITH r(n) AS (SELECT 1 UNION ALL SELECT CAST(n AS INT) + 1 FROM r) "
+           "SELECT n FROM r WHERE n < 0) AS x)")
+
+
+class StatementLimitTest(DemoDatabaseTest):
+    def endless_export(self, properties):
+        with ovardx.clsReceiveBill() as bills:
+            bills.Filter(ENDLESS)
+            bills.Export(properties, time_stamp="0x0000000000000001")
+
+    def test_an_endless_statement_stops_at_its_time_limit(self):
+        with self.assertRaises(ovardx.Error) as raised:
+            self.endless_export(self.admin + ";CommandTimeout=1")
+        self.assertEqual(raised.exception.kind, "unavailable")
+        self.assertEqual(raised.exception.number, -2147217871)
+        self.assertEqual(raised.exception.description, "The statement exceeded its time limit of 1 s (CommandTimeout)")
+
+    def test_a_token_cancelled_from_another_thread_stops_the_call(self):
+        token = ovardx.CancellationToken()
+        started = threading.Event()
+        raised = []
+
+        def call():
+            ovardx.set_thread_cancellation(token)
+            started.set()
+            try:
+                self.endless_export(self.admin + ";CommandTimeout=0")
+            except ovardx.Error as error:
+                raised.append(error)
+
+        worker = threading.Thread(target=call, daemon=True)
+        worker.start()
+        started.wait(30)
+        threading.Event().wait(0.3)
+        token.cancel()
+        worker.join(30)
+        self.assertFalse(worker.is_alive(), "the call did not stop")
+        self.assertEqual(len(raised), 1)
+        self.assertEqual(raised[0].kind, "unavailable")
+        self.assertEqual(raised[0].description, "The call was cancelled")
+
+
 class RefusalTest(DemoDatabaseTest):
     def test_user_19_is_refused_in_his_language(self):
         cases = [("eng", "The current user is not authorized to process data through WebServices!"),

@@ -163,5 +163,31 @@ TEST_F(ConfigFileRegistryTest, SettingsComeFromTheInstallationKey) {
     }
 }
 
+// The statement time limit: whole seconds, 0 for none, 30 unless set.
+TEST_F(ConfigFileRegistryTest, CommandTimeoutComesFromTheInstallationKey) {
+    const std::string section = std::string("[") + kKey + "]\npath=/srv/ovws\n";
+    const struct {
+        std::string values;
+        std::optional<std::int64_t> expected;  // none: refused
+    } cases[] = {
+        {"", 30}, {"CommandTimeout=5\n", 5}, {"CommandTimeout=0\n", 0}, {"CommandTimeout=2147483647\n", 2147483647},
+        {"CommandTimeout=-1\n", std::nullopt}, {"CommandTimeout=5s\n", std::nullopt},
+        {"CommandTimeout=2147483648\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.values);
+        Write(section + c.values);
+        ConfigFileRegistry registry(file_.string());
+        try {
+            const std::int64_t seconds = ReadLibrarySettings(registry).commandTimeoutSeconds;
+            ASSERT_TRUE(c.expected.has_value()) << "accepted";
+            EXPECT_EQ(seconds, *c.expected);
+        } catch (const Error& error) {
+            EXPECT_FALSE(c.expected.has_value()) << error.record().Description;
+            EXPECT_NE(error.record().Description.find("CommandTimeout"), std::string::npos);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ovardx

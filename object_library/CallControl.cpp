@@ -1,11 +1,14 @@
 #include "ovardx/CallControl.h"
 
+#include "object_library/SessionCommandTimeout.h"
+
 namespace ovardx {
 
 namespace {
 
 thread_local CallFailure t_lastFailure;
 thread_local std::shared_ptr<const CancellationToken> t_cancellation;
+thread_local std::optional<std::chrono::seconds> t_sessionCommandTimeout;
 
 }  // namespace
 
@@ -36,5 +39,9 @@ void SetThreadCancellation(std::shared_ptr<const CancellationToken> token) noexc
 }
 
 std::shared_ptr<const CancellationToken> ThreadCancellation() noexcept { return t_cancellation; }
+
+void SetSessionCommandTimeout(std::optional<std::chrono::seconds> limit) noexcept { t_sessionCommandTimeout = limit; }
+
+std::optional<std::chrono::seconds> SessionCommandTimeout() noexcept { return t_sessionCommandTimeout; }
 
 }  // namespace ovardx
