@@ -119,5 +119,49 @@ TEST_F(ServeCancellationTest, StopCancelsWhatStillRunsAfterTheDrainTimeout) {
     EXPECT_TRUE(answers[0].HasHeader("Connection: close"));
 }
 
+// A bill filter the read-only guard admits and that never ends: it counts
+// up without end.
+constexpr const char* kEndlessFilter =
+    "FBillID IN (SELECT n FROM (WITH r(n) AS (SELECT 1 UNION ALL SELECT CAST(n AS INT) + 1 FROM r) "
+    "SELECT n FROM r WHERE n < 0) AS x)";
+
+std::string BillsRequest() {
+    return RawGet("/v1/bills?pre=0", "Authorization: Bearer " + KeyOf(erp::kWebServiceUserId) + "\r\n");
+}
+
+// The library's own statement, stopped by the token when its client leaves
+// (well before its 30 s time limit would stop it).
+TEST_F(ServeCancellationTest, AClientThatLeavesStopsItsStatement) {
+    serve::ServeConfig config = TestConfig(path_);
+    config.billFilter = kEndlessFilter;
+    RunningService service(config);
+    {
+        RawConnection client(service.Port());
+        ASSERT_TRUE(client.Send(BillsRequest()));
+        ASSERT_TRUE(Eventually([&] { return service.Service().RequestsInWorkers() == 1; }));
+        std::this_thread::sleep_for(200ms);
+    }
+    const auto left = Clock::now();
+    EXPECT_TRUE(Eventually([&] { return service.Service().RequestsInWorkers() == 0; }));
+    EXPECT_LT(Clock::now() - left, 20s);
+}
+
+// A statement over command-timeout: the server's failure, 503 with
+// Retry-After, naming no path.
+TEST_F(ServeCancellationTest, AStatementOverItsTimeLimitIsAnswered503) {
+    serve::ServeConfig config = TestConfig(path_);
+    config.billFilter = kEndlessFilter;
+    config.commandTimeoutSeconds = 1;
+    RunningService service(config);
+    RawConnection client(service.Port());
+    ASSERT_TRUE(client.Send(BillsRequest()));
+    const auto answers = client.ReadAnswers(1, 20s);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status, 503) << answers[0].body;
+    EXPECT_TRUE(answers[0].HasHeader("Retry-After: 1"));
+    EXPECT_NE(answers[0].body.find("time limit"), std::string::npos) << answers[0].body;
+    EXPECT_EQ(answers[0].body.find(path_.string()), std::string::npos) << answers[0].body;
+}
+
 }  // namespace
 }  // namespace ovardx::testing

@@ -96,15 +96,17 @@ TEST(ServeConfigTest, ConnectionSettingsHaveDefaultsAndRead) {
     EXPECT_EQ(defaults.drainTimeoutSeconds, 10);
     EXPECT_EQ(defaults.maxConnections, 1024);
     EXPECT_EQ(defaults.maxConnectionsPerAddress, 256);
+    EXPECT_EQ(defaults.commandTimeoutSeconds, 30);
     const ServeConfig set = ParseServeConfig(serve +
                                                  "head-timeout = 3\ndrain-timeout = 0\nmax-connections = 5000\n"
-                                                 "max-connections-per-address = 600\n" +
+                                                 "max-connections-per-address = 600\ncommand-timeout = 0\n" +
                                                  KeySection(),
                                              "serve.ini");
     EXPECT_EQ(set.headTimeoutSeconds, 3);
     EXPECT_EQ(set.drainTimeoutSeconds, 0);
     EXPECT_EQ(set.maxConnections, 5000);
     EXPECT_EQ(set.maxConnectionsPerAddress, 600);
+    EXPECT_EQ(set.commandTimeoutSeconds, 0);
 }
 
 TEST(ServeConfigTest, KeyHashesAreSaltedAndMatchOnlyTheirKey) {

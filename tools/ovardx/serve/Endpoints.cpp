@@ -154,7 +154,8 @@ void Endpoints::Health(const HttpRequest& req, HttpResponse& res) const {
 }
 
 std::string Endpoints::Props(const ApiKey& key, const RequestParams& params) const {
-    return BuildPropsString(config_.connectString, key.user, config_.setupType, LanguageParam(params, key.language));
+    return BuildPropsString(config_.connectString, key.user, config_.setupType, LanguageParam(params, key.language),
+                            config_.commandTimeoutSeconds);
 }
 
 std::int32_t Endpoints::PerCount(const RequestParams& params) const {

@@ -87,6 +87,8 @@ const std::map<std::string, Setter, std::less<>>& ServeNames() {
          [](std::string_view v, ServeConfig& c) { c.maxPerCount = WholeNumber(v, 1, 1000000, "max-per-count"); }},
         {"head-timeout",
          [](std::string_view v, ServeConfig& c) { c.headTimeoutSeconds = WholeNumber(v, 1, 3600, "head-timeout"); }},
+        {"command-timeout",
+         [](std::string_view v, ServeConfig& c) { c.commandTimeoutSeconds = WholeNumber(v, 0, 86400, "command-timeout"); }},
         {"drain-timeout",
          [](std::string_view v, ServeConfig& c) { c.drainTimeoutSeconds = WholeNumber(v, 0, 3600, "drain-timeout"); }},
         {"max-connections",

@@ -49,6 +49,7 @@ struct ServeConfig {
     int writeTimeoutSeconds = 30;         // a whole answer
     int keepAliveSeconds = 5;             // an idle connection between requests
     int drainTimeoutSeconds = 10;         // at shutdown, before running requests are cancelled
+    int commandTimeoutSeconds = 30;       // each statement of a library call; 0: no limit
     int maxConnections = 1024;            // open connections; more are answered 503 and closed
     int maxConnectionsPerAddress = 256;   // open connections from one client address
     std::string tlsCert;

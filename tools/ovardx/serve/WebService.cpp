@@ -65,7 +65,8 @@ WebService::WebService(ServeConfig config, LogSink& log)
         throw ConfigError("the database of connect-string does not answer: " + scrub(error));
     for (const ApiKey& key : config_.keys) {
         const GateVerdict gate =
-            ProbeGate(BuildPropsString(config_.connectString, key.user, config_.setupType, key.language));
+            ProbeGate(BuildPropsString(config_.connectString, key.user, config_.setupType, key.language,
+                                       config_.commandTimeoutSeconds));
         if (gate.kind == GateVerdict::Kind::Failed)
             throw ConfigError("the access check of key '" + key.id + "' fails: " + scrub(gate.text));
         if (gate.kind == GateVerdict::Kind::Refused)
