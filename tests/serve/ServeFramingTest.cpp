@@ -91,6 +91,18 @@ TEST_F(ServeFramingTest, AmbiguousFramingIsRefusedAndTheConnectionClosed) {
     EXPECT_FALSE(connection.ClosedWithin(100ms));
 }
 
+// HTTP/1.0 asks for keep-alive by name and sees it named in the answer;
+// the service ends such connections with the answer instead.
+TEST_F(ServeFramingTest, AnHttp10ConnectionEndsWithItsAnswer) {
+    RawConnection connection(service_->Port());
+    ASSERT_TRUE(connection.Send("GET /v1/health HTTP/1.0\r\nConnection: keep-alive\r\n\r\n"));
+    const std::vector<RawAnswer> answers = connection.ReadAnswers(1, 10s);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status, 200);
+    EXPECT_TRUE(answers[0].HasHeader("Connection: close"));
+    EXPECT_TRUE(connection.ClosedWithin(10s));
+}
+
 // Requests sent back to back without waiting: each answered, in the order
 // sent; the statuses tell the requests apart.
 TEST_F(ServeFramingTest, PipelinedRequestsAreAnsweredInOrder) {

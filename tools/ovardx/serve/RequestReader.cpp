@@ -85,7 +85,9 @@ void RequestReader::TakeHead() {
     request_.method = Text(head.method_string());
     request_.target = Text(head.target());
     for (const auto& field : head) request_.headers.emplace_back(Text(field.name_string()), Text(field.value()));
-    request_.keepAlive = head.keep_alive();
+    // An HTTP/1.0 connection ends with its answer: such a client would wait
+    // for "Connection: keep-alive" to be named before it reuses one.
+    request_.keepAlive = head.version() == 11 && head.keep_alive();
     request_.start = std::chrono::steady_clock::now();
     if (head.version() != 10 && head.version() != 11)
         return Refuse(400, "only HTTP/1.0 and HTTP/1.1 are served");
