@@ -26,7 +26,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsqlite3-dev libxml2-dev libxml2-utils libinih-dev libgettextpo-dev
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libcpp-httplib-dev libssl-dev nlohmann-json3-dev
+  libboost-dev libcpp-httplib-dev libssl-dev nlohmann-json3-dev
   python3 help2man man-db curl
   unixodbc unixodbc-dev odbcinst libsqliteodbc
 )

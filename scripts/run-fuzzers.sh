@@ -11,7 +11,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(property_string tsql_translator plan_filter statement_cache plain_validator
-                                       xml_arapplan xml_receivebill xml_arcontract xml_delete)
+                                       xml_arapplan xml_receivebill xml_arcontract xml_delete http_request)
 
 scripts/install-deps.sh --fuzz
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -71,6 +71,11 @@ TEST(ServeConfigTest, RefusesWhatCannotServeNamingTheLine) {
         {"[serve]\nworkers = 2\n" + KeySection(), "serve.ini: [serve] has no connect-string"},
         {serve + "tls-cert = /etc/cert.pem\n" + KeySection(), "tls-cert and tls-key go together"},
         {serve + "this line has no equals sign\n" + KeySection(), "serve.ini:3: not a section"},
+        {serve + "head-timeout = 0\n" + KeySection(), "serve.ini:3: head-timeout must be a whole number from 1"},
+        {serve + "max-connections = -1\n" + KeySection(), "serve.ini:3: max-connections must be"},
+        {serve + "max-connections-per-address = 1.5\n" + KeySection(),
+         "serve.ini:3: max-connections-per-address must be"},
+        {serve + "drain-timeout = 1h\n" + KeySection(), "serve.ini:3: drain-timeout must be"},
         {serve + "plan-tsql = " + std::string(300, 'x') + "\n" + KeySection(), "serve.ini:3: the line is too long"},
     };
     for (const Case& c : cases) {
@@ -82,6 +87,26 @@ TEST(ServeConfigTest, RefusesWhatCannotServeNamingTheLine) {
                 << "expected: " << c.message << "\n     got: " << error.what();
         }
     }
+}
+
+TEST(ServeConfigTest, ConnectionSettingsHaveDefaultsAndRead) {
+    const std::string serve = "[serve]\nconnect-string = Provider=SQLite;Data Source=/srv/erp.db\n";
+    const ServeConfig defaults = ParseServeConfig(serve + KeySection(), "serve.ini");
+    EXPECT_EQ(defaults.headTimeoutSeconds, 10);
+    EXPECT_EQ(defaults.drainTimeoutSeconds, 10);
+    EXPECT_EQ(defaults.maxConnections, 1024);
+    EXPECT_EQ(defaults.maxConnectionsPerAddress, 256);
+    EXPECT_EQ(defaults.commandTimeoutSeconds, 30);
+    const ServeConfig set = ParseServeConfig(serve +
+                                                 "head-timeout = 3\ndrain-timeout = 0\nmax-connections = 5000\n"
+                                                 "max-connections-per-address = 600\ncommand-timeout = 0\n" +
+                                                 KeySection(),
+                                             "serve.ini");
+    EXPECT_EQ(set.headTimeoutSeconds, 3);
+    EXPECT_EQ(set.drainTimeoutSeconds, 0);
+    EXPECT_EQ(set.maxConnections, 5000);
+    EXPECT_EQ(set.maxConnectionsPerAddress, 600);
+    EXPECT_EQ(set.commandTimeoutSeconds, 0);
 }
 
 TEST(ServeConfigTest, KeyHashesAreSaltedAndMatchOnlyTheirKey) {
@@ -127,21 +152,5 @@ TEST(ServeConfigTest, ScrubberTakesOutTheDatabaseAndEveryAbsolutePath) {
 
 // The statuses hang on these: a three-line text is never the gate's refusal,
 // and a lock held past the busy timeout is 503.
-TEST(ServeConfigTest, LibraryErrorTextsAreToldApart) {
-    const std::string busy =
-        "错误号:-2147217900\r\n错误源:OVArDataExchange SQLite Provider\r\n错误描述:database is locked (another "
-        "connection kept it locked for longer than the busy timeout; see BusyTimeout in the configuration file)";
-    const std::string open = "Error number:-2147467259\r\nError source:OVArDataExchange SQLite Provider\r\n"
-                             "Error description:unable to open database file: [database]";
-    EXPECT_TRUE(IsThreeLineError(busy));
-    EXPECT_TRUE(IsBusyError(busy));
-    EXPECT_TRUE(IsThreeLineError(open));
-    EXPECT_FALSE(IsBusyError(open));
-    for (const std::string& plain :
-         {std::string("The current user is not authorized to process data through WebServices!"),
-          std::string("The XML document is refused: line 1: database is locked\nx:y\nz:w")})
-        EXPECT_FALSE(IsThreeLineError(plain)) << plain;
-}
-
 }  // namespace
 }  // namespace ovardx::serve

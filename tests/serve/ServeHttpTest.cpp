@@ -14,6 +14,7 @@
 
 #include "erp/DemoData.h"
 #include "erp/ErpComponents.h"
+#include "ovardx/CallControl.h"
 #include "ovardx/clsArapPlan.h"
 #include "ovardx/clsContract.h"
 #include "ovardx/clsDataKey.h"
@@ -23,6 +24,7 @@
 #include "tests/serve/SelfSignedCertificate.h"
 #include "tests/serve/ServeTestSupport.h"
 #include "tests/support/DemoDatabaseFixture.h"
+#include "tools/ovardx/serve/Endpoints.h"
 
 namespace ovardx::testing {
 namespace {
@@ -330,7 +332,12 @@ TEST_F(ServeHttpTest, DeletionImportsDeleteWhatTheyNameAndReportFailures) {
     ASSERT_TRUE(advance.Step());
     const auto refused = Post("/v1/deletions?bill-type=1", document({advance.ColumnText(0)}), erp::kWebServiceUserId);
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->status, 422) << refused->body;
+    // The status is the one of the failure's kind, as the library records
+    // it for the same call in this process.
+    clsDataKey keys;
+    std::string props = LibraryProps(17), error;
+    ASSERT_FALSE(keys.ImportXMLDataKey(props, 1, document({advance.ColumnText(0)}), error));
+    EXPECT_EQ(refused->status, serve::Endpoints::FailureStatus(LastCallFailure().Kind, true)) << refused->body;
     EXPECT_EQ(Body(refused)["deleted"], 0);
     EXPECT_NE(Body(refused)["message"].get<std::string>().find(advance.ColumnText(0)), std::string::npos);
 
@@ -403,8 +410,8 @@ TEST_F(ServeHttpTest, HealthNeedsNoKeyAndSaysTheVersion) {
     EXPECT_FALSE(Body(result)["version"].get<std::string>().empty());
 }
 
-// A database that went away: errors say so without naming the file or the
-// connect string.
+// A database that went away: the server's failure, 503 with Retry-After,
+// and errors say so without naming the file or the connect string.
 TEST(ServeErrorsTest, ErrorsNeverShowThePathOrTheConnectString) {
     erp::RegisterErpComponents();
     TemporaryFolder folder;
@@ -417,8 +424,9 @@ TEST(ServeErrorsTest, ErrorsNeverShowThePathOrTheConnectString) {
 
     const auto page = service.Client().Get("/v1/plan", BearerOf(erp::kWebServiceUserId));
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->status, 500) << page->body;
-    EXPECT_EQ(Body(page)["error"], "internal");
+    EXPECT_EQ(page->status, 503) << page->body;
+    EXPECT_EQ(Body(page)["error"], "unavailable");
+    EXPECT_EQ(page->get_header_value("Retry-After"), "1");
     const auto health = service.Client().Get("/v1/health");
     ASSERT_TRUE(health);
     EXPECT_EQ(health->status, 503);

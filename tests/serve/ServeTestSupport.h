@@ -56,6 +56,7 @@ public:
     void Stop();
     const MemoryLog& Log() const { return log_; }
     const serve::ServeConfig& Config() const { return service_->Config(); }
+    const serve::WebService& Service() const { return *service_; }
 
 private:
     MemoryLog log_;

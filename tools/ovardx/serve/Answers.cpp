@@ -14,6 +14,7 @@ std::string_view ErrorCode(int status) {
         case 413: return "payload_too_large";
         case 414: return "uri_too_long";
         case 422: return "unprocessable";
+        case 431: return "header_too_large";
         case 503: return "unavailable";
         default: return status >= 500 ? "internal" : "error";
     }
@@ -24,22 +25,14 @@ nlohmann::json ErrorBody(int status, std::string_view message) {
     return {{"error", ErrorCode(status)}, {"message", std::string(message)}};
 }
 
-void AnswerJson(httplib::Response& res, int status, const nlohmann::json& body) {
+void AnswerJson(HttpResponse& res, int status, const nlohmann::json& body) {
     res.status = status;
-    res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
+    res.SetContent(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
                     "application/json; charset=utf-8");
 }
 
-void AnswerError(httplib::Response& res, int status, std::string_view message) {
+void AnswerError(HttpResponse& res, int status, std::string_view message) {
     AnswerJson(res, status, ErrorBody(status, message));
 }
-
-bool HasBody(const httplib::Request& req) {
-    if (req.has_header("Transfer-Encoding")) return true;
-    const std::string length = req.get_header_value("Content-Length");
-    return !length.empty() && length != "0";
-}
-
-void CloseAfterAnswer(httplib::Response& res) { res.set_header("Connection", "close"); }
 
 }  // namespace ovardx::serve

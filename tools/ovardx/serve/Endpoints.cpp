@@ -1,9 +1,9 @@
 #include "tools/ovardx/serve/Endpoints.h"
 
 #include <chrono>
-#include <charconv>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "tools/ovardx/serve/Answers.h"
@@ -15,15 +15,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using json = nlohmann::json;
-
-// What the access log needs of the request a worker thread is serving; the
-// gate starts it, the key check names the key, the log line ends it.
-struct RequestTrace {
-    const httplib::Request* request = nullptr;
-    Clock::time_point start;
-    std::string keyId = "-";
-};
-thread_local RequestTrace tTrace;
 
 const std::map<std::string, std::set<std::string>, std::less<>>& Routes() {
     static const std::map<std::string, std::set<std::string>, std::less<>> routes{
@@ -42,9 +33,9 @@ std::string Allowed(const std::set<std::string>& methods) {
     return text;
 }
 
-void AnswerBusy(httplib::Response& res, std::string_view message) {
+void AnswerBusy(HttpResponse& res, std::string_view message) {
     AnswerError(res, 503, message);
-    res.set_header("Retry-After", "1");
+    res.SetHeader("Retry-After", "1");
 }
 
 // Control bytes of a request's path would start a new log line.
@@ -55,7 +46,7 @@ std::string Printable(std::string_view text) {
     return printable;
 }
 
-// Gives an import slot back when the import is done.
+// Gives an import slot back when the import's answer is out.
 class ImportSlot {
 public:
     explicit ImportSlot(std::counting_semaphore<1024>& slots) : slots_(slots), held_(slots.try_acquire()) {}
@@ -73,96 +64,83 @@ private:
 
 }  // namespace
 
+// What the admission learnt of a request, kept until its answer is out.
+struct Endpoints::Context {
+    const ApiKey* key = nullptr;
+    std::optional<ImportSlot> slot;
+};
+
 Endpoints::Endpoints(const ServeConfig& config, LogSink& log)
     : config_(config), log_(log), auth_(config.keys), scrub_(config.connectString), importSlots_(config.maxImports) {}
 
-void Endpoints::Register(httplib::Server& server) {
-    server.set_pre_routing_handler([this](const Request& req, Response& res) { return Gate(req, res); });
-    server.Get("/v1/health", [this](const Request& req, Response& res) { Guarded(res, [&] { Health(req, res); }); });
-    server.Get("/v1/plan", WithKey([this](auto& req, auto& res, auto& key) { ExportPlan(req, res, key); }));
-    server.Get("/v1/bills", WithKey([this](auto& req, auto& res, auto& key) { ExportBills(req, res, key); }));
-    server.Get("/v1/contracts", WithKey([this](auto& req, auto& res, auto& key) { ExportContracts(req, res, key); }));
-    server.Get("/v1/deletions", WithKey([this](auto& req, auto& res, auto& key) { ExportDeletions(req, res, key); }));
-    server.Post("/v1/contracts", WithKeyAndBody([this](auto& req, auto& res, auto& body, auto& key) {
-                    ImportContracts(req, res, body, key);
-                }));
-    server.Post("/v1/deletions", WithKeyAndBody([this](auto& req, auto& res, auto& body, auto& key) {
-                    ImportDeletions(req, res, body, key);
-                }));
-    // Answers httplib gives itself (a malformed request, a header too long)
-    // get the same JSON shape; answers of the handlers keep theirs.
-    server.set_error_handler(httplib::Server::HandlerWithResponse([](const Request&, Response& res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        AnswerError(res, res.status, res.status == 404 ? "no such endpoint" : "the request cannot be served");
-        return httplib::Server::HandlerResponse::Handled;
-    }));
-    // Without this httplib would put the exception's text in a header.
-    server.set_exception_handler([this](const Request&, Response& res, std::exception_ptr) {
-        log_.Error("a handler raised an exception");
-        AnswerError(res, 500, "internal error");
-    });
-    server.set_logger([this](const Request& req, const Response& res) { LogAccess(log_, req, res); });
-}
-
-httplib::Server::HandlerResponse Endpoints::Gate(const Request& req, Response& res) {
-    tTrace = RequestTrace{&req, Clock::now(), "-"};
+HttpApplication::Admission Endpoints::Admit(const HttpRequest& head, HttpResponse& answer) {
+    auto context = std::make_shared<Context>();
+    // A refused request with a body closes its connection unread; one
+    // without keeps it.
     const auto refuse = [&](int status, std::string_view message) {
-        AnswerError(res, status, message);
-        if (HasBody(req) || status == 503) CloseAfterAnswer(res);
-        return httplib::Server::HandlerResponse::Handled;
+        AnswerError(answer, status, message);
+        return Admission{head.HasBody() ? Verdict::RefuseNow : Verdict::RefuseAfterBody, context};
     };
-    if (draining_) return refuse(503, "the service is shutting down");
-    const auto route = Routes().find(req.path);
+    const auto route = Routes().find(head.path);
     if (route == Routes().end()) return refuse(404, "no such endpoint");
-    if (!route->second.contains(req.method)) {
-        res.set_header("Allow", Allowed(route->second));
+    if (!route->second.contains(head.method)) {
+        answer.SetHeader("Allow", Allowed(route->second));
         return refuse(405, "this endpoint takes " + Allowed(route->second));
     }
-    if (req.method != "POST" && HasBody(req)) return refuse(400, "a " + req.method + " request takes no body");
-    return httplib::Server::HandlerResponse::Unhandled;
-}
+    if (head.method != "POST" && head.HasBody()) return refuse(400, "a " + head.method + " request takes no body");
+    if (head.path == "/v1/health") return {Verdict::Serve, context};
 
-const ApiKey* Endpoints::Authenticate(const Request& req, Response& res) const {
-    const ApiKey* key = auth_.Find(req.get_header_value("Authorization"));
-    if (key == nullptr) {
-        AnswerError(res, 401, "a valid API key is required: Authorization: Bearer KEY");
-        res.set_header("WWW-Authenticate", "Bearer realm=\"ovardx\"");
-        if (HasBody(req)) CloseAfterAnswer(res);
-        return nullptr;
+    context->key = auth_.Find(head.Header("Authorization"));
+    if (context->key == nullptr) {
+        answer.SetHeader("WWW-Authenticate", "Bearer realm=\"ovardx\"");
+        return refuse(401, "a valid API key is required: Authorization: Bearer KEY");
     }
-    if (tTrace.request == &req) tTrace.keyId = key->id;
-    return key;
+    if (head.method == "POST") {
+        context->slot.emplace(importSlots_);
+        // The body is read and dropped before the answer: closing a
+        // connection with unread bytes resets it, and the reset can reach
+        // the client before it has read the 503.
+        if (!context->slot->Held()) {
+            AnswerBusy(answer, "too many imports are running; try again");
+            return {Verdict::RefuseAfterBody, context};
+        }
+    }
+    return {Verdict::Serve, context};
 }
 
-httplib::Server::Handler Endpoints::WithKey(Handler handler) {
-    return [this, handler = std::move(handler)](const Request& req, Response& res) {
-        if (const ApiKey* key = Authenticate(req, res)) Guarded(res, [&] { handler(req, res, *key); });
-    };
-}
-
-httplib::Server::HandlerWithContentReader Endpoints::WithKeyAndBody(BodyHandler handler) {
-    return [this, handler = std::move(handler)](const Request& req, Response& res,
-                                                const httplib::ContentReader& body) {
-        const ApiKey* key = Authenticate(req, res);
-        if (key == nullptr) return;
-        Guarded(res, [&] { handler(req, res, body, *key); });
-        // An error may have come before the body was read to its end.
-        if (res.status >= 400) CloseAfterAnswer(res);
-    };
-}
-
-void Endpoints::Guarded(Response& res, const std::function<void()>& work) const {
+void Endpoints::Serve(const HttpRequest& request, const std::shared_ptr<void>& context, HttpResponse& answer) {
+    const ApiKey* key = static_cast<const Context*>(context.get())->key;
     try {
-        work();
+        if (request.path == "/v1/health") return Health(request, answer);
+        if (request.method == "POST") {
+            if (request.path == "/v1/contracts") return ImportContracts(request, answer, *key);
+            return ImportDeletions(request, answer, *key);
+        }
+        if (request.path == "/v1/plan") return ExportPlan(request, answer, *key);
+        if (request.path == "/v1/bills") return ExportBills(request, answer, *key);
+        if (request.path == "/v1/contracts") return ExportContracts(request, answer, *key);
+        return ExportDeletions(request, answer, *key);
     } catch (const BadRequest& bad) {
-        AnswerError(res, 400, bad.what());
+        answer = HttpResponse{};
+        AnswerError(answer, 400, bad.what());
     } catch (const std::exception& error) {
         log_.Error(std::string("internal error: ") + scrub_(error.what()));
-        AnswerError(res, 500, "internal error");
+        answer = HttpResponse{};
+        AnswerError(answer, 500, "internal error");
     }
 }
 
-void Endpoints::Health(const Request& req, Response& res) const {
+void Endpoints::Refusal(HttpResponse& answer, int status, std::string_view message) {
+    AnswerError(answer, status, message);
+}
+
+void Endpoints::Answered(const HttpRequest& request, const std::shared_ptr<void>& context,
+                         const HttpResponse& answer) {
+    const auto* known = static_cast<const Context*>(context.get());
+    LogAccess(log_, request, known != nullptr && known->key != nullptr ? known->key->id : "-", answer);
+}
+
+void Endpoints::Health(const HttpRequest& req, HttpResponse& res) const {
     const RequestParams params(req.params, {});
     const std::string error = CheckDatabase(config_.connectString);
     if (error.empty()) {
@@ -176,48 +154,46 @@ void Endpoints::Health(const Request& req, Response& res) const {
 }
 
 std::string Endpoints::Props(const ApiKey& key, const RequestParams& params) const {
-    return BuildPropsString(config_.connectString, key.user, config_.setupType, LanguageParam(params, key.language));
+    return BuildPropsString(config_.connectString, key.user, config_.setupType, LanguageParam(params, key.language),
+                            config_.commandTimeoutSeconds);
 }
 
 std::int32_t Endpoints::PerCount(const RequestParams& params) const {
     return static_cast<std::int32_t>(params.Number("per-count", 1, config_.maxPerCount, std::min(100, config_.maxPerCount)));
 }
 
-void Endpoints::ExportPlan(const Request& req, Response& res, const ApiKey& key) const {
+void Endpoints::ExportPlan(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
     const RequestParams params(req.params, {"timestamp", "per-count", "language", "uuid", "number", "name",
                                             "date-from", "date-to"});
     const std::string props = Props(key, params);
     const std::string filter = PlanFilterText(params, config_.planTsql);
-    AnswerPage(res, serve::ExportPlan(props, filter, PerCount(params), TimeStampParam(params)), props);
+    AnswerPage(res, serve::ExportPlan(props, filter, PerCount(params), TimeStampParam(params)));
 }
 
-void Endpoints::ExportBills(const Request& req, Response& res, const ApiKey& key) const {
+void Endpoints::ExportBills(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
     const RequestParams params(req.params, {"timestamp", "per-count", "language", "pre"});
     const std::string props = Props(key, params);
     const auto pre = static_cast<std::int16_t>(params.Number("pre", 0, 1, 1));
-    AnswerPage(res, serve::ExportBills(props, config_.billFilter, pre, PerCount(params), TimeStampParam(params)),
-               props);
+    AnswerPage(res, serve::ExportBills(props, config_.billFilter, pre, PerCount(params), TimeStampParam(params)));
 }
 
-void Endpoints::ExportContracts(const Request& req, Response& res, const ApiKey& key) const {
+void Endpoints::ExportContracts(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
     const RequestParams params(req.params, {"timestamp", "per-count", "language", "rp"});
     const std::string props = Props(key, params);
     const auto rp = static_cast<std::int16_t>(params.Number("rp", 0, 1, 1));
     AnswerPage(res,
-               serve::ExportContracts(props, config_.contractFilter, rp, PerCount(params), TimeStampParam(params)),
-               props);
+               serve::ExportContracts(props, config_.contractFilter, rp, PerCount(params), TimeStampParam(params)));
 }
 
-void Endpoints::ExportDeletions(const Request& req, Response& res, const ApiKey& key) const {
+void Endpoints::ExportDeletions(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
     const RequestParams params(req.params, {"timestamp", "per-count", "language", "bill-type"});
     if (!params.Has("bill-type")) throw BadRequest("bill-type is required: 1 receive bills, 2 advance receipts, 3 contracts");
     const std::string props = Props(key, params);
     const auto billType = static_cast<std::int16_t>(params.Number("bill-type", 1, 3, 0));
-    AnswerPage(res, serve::ExportDeletions(props, billType, PerCount(params), TimeStampParam(params)), props);
+    AnswerPage(res, serve::ExportDeletions(props, billType, PerCount(params), TimeStampParam(params)));
 }
 
-void Endpoints::ImportContracts(const Request& req, Response& res, const httplib::ContentReader& body,
-                                const ApiKey& key) {
+void Endpoints::ImportContracts(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
     const RequestParams params(req.params, {"check-by-uuid", "add-new-only", "system-type", "language"});
     ContractImportOptions options;
     options.checkByUuid = params.Flag("check-by-uuid", false);
@@ -225,128 +201,72 @@ void Endpoints::ImportContracts(const Request& req, Response& res, const httplib
     options.systemType = static_cast<std::int32_t>(params.Number(
         "system-type", std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), 1));
     const std::string props = Props(key, params);
-    const ImportSlot slot(importSlots_);
-    if (!slot.Held()) return RefuseBusyImport(req, res, body);
-    std::string xml;
-    if (!ReadBody(req, res, body, &xml)) return;
-    const ImportResult result = serve::ImportContracts(props, xml, options);
+    const ImportResult result = serve::ImportContracts(props, req.body, options);
     json answer{{"saved", result.saved},
                 {"skipped", result.handled - result.saved},
                 {"records", result.records >= 0 ? json(result.records) : json(nullptr)}};
     if (result.ok) return AnswerJson(res, 200, answer);
-    const int status = FailureStatus(result.error, true, props);
+    const int status = FailureStatus(result.kind, true);
     answer.update(ErrorBody(status, FailureMessage(status, result.error)));
     AnswerJson(res, status, answer);
-    if (status == 503) res.set_header("Retry-After", "1");
+    if (status == 503) res.SetHeader("Retry-After", "1");
 }
 
-void Endpoints::ImportDeletions(const Request& req, Response& res, const httplib::ContentReader& body,
-                                const ApiKey& key) {
+void Endpoints::ImportDeletions(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
     const RequestParams params(req.params, {"bill-type", "language"});
     if (!params.Has("bill-type")) throw BadRequest("bill-type is required: 1 receive bills, 2 advance receipts, 3 contracts");
     const auto billType = static_cast<std::int16_t>(params.Number("bill-type", 1, 3, 0));
     const std::string props = Props(key, params);
-    const ImportSlot slot(importSlots_);
-    if (!slot.Held()) return RefuseBusyImport(req, res, body);
-    std::string xml;
-    if (!ReadBody(req, res, body, &xml)) return;
-    const ImportResult result = serve::ImportDeletions(props, billType, xml);
+    const ImportResult result = serve::ImportDeletions(props, billType, req.body);
     json answer{{"deleted", result.deleted}};
     if (result.ok) return AnswerJson(res, 200, answer);
-    const int status = FailureStatus(result.error, true, props);
+    const int status = FailureStatus(result.kind, true);
     answer.update(ErrorBody(status, FailureMessage(status, result.error)));
     AnswerJson(res, status, answer);
-    if (status == 503) res.set_header("Retry-After", "1");
+    if (status == 503) res.SetHeader("Retry-After", "1");
 }
 
-void Endpoints::AnswerPage(Response& res, const Page& page, const std::string& props) const {
+void Endpoints::AnswerPage(HttpResponse& res, const Page& page) const {
     if (page.ok) {
         res.status = 200;
-        res.set_header("Ovardx-TimeStamp", page.timeStamp);
-        res.set_header("Ovardx-MaxTimeStamp", page.maxTimeStamp);
-        res.set_content(page.xml, "application/xml; charset=utf-8");
+        res.SetHeader("Ovardx-TimeStamp", page.timeStamp);
+        res.SetHeader("Ovardx-MaxTimeStamp", page.maxTimeStamp);
+        res.SetContent(page.xml, "application/xml; charset=utf-8");
         return;
     }
-    const int status = FailureStatus(page.error, false, props);
+    const int status = FailureStatus(page.kind, false);
     AnswerError(res, status, FailureMessage(status, page.error));
-    if (status == 503) res.set_header("Retry-After", "1");
+    if (status == 503) res.SetHeader("Retry-After", "1");
 }
 
-int Endpoints::FailureStatus(const std::string& error, bool import, const std::string& props) const {
-    if (IsBusyError(error)) return 503;
-    // The gate's refusal and the reader's or writer's messages are all plain
-    // text; a call that changes nothing tells whether it was the gate.
-    const GateVerdict gate = ProbeGate(props);
-    switch (gate.kind) {
-        case GateVerdict::Kind::Refused: return 403;
-        case GateVerdict::Kind::Failed: return IsBusyError(gate.text) ? 503 : 500;
-        case GateVerdict::Kind::Admitted: break;
+int Endpoints::FailureStatus(FailureKind kind, bool import) {
+    switch (kind) {
+        case FailureKind::Unavailable: return 503;
+        case FailureKind::AccessRefused: return 403;
+        case FailureKind::NotFound: return 404;
+        case FailureKind::Input: return import ? 422 : 400;
+        case FailureKind::Internal:
+        case FailureKind::None: break;
     }
-    return import ? 422 : 500;
+    return 500;
 }
 
 std::string Endpoints::FailureMessage(int status, const std::string& error) const {
     const std::string message = scrub_(error);
     if (status == 500) log_.Error("library error: " + message);
+    if (status == 503) log_.Warning("the server cannot serve now: " + message);
     return message;
 }
 
-void Endpoints::RefuseBusyImport(const Request& req, Response& res, const httplib::ContentReader& body) const {
-    // The body is read and dropped before the answer: closing a connection
-    // with unread bytes resets it, and the reset can reach the client before
-    // it has read the 503, which it would then never see.
-    if (ReadBody(req, res, body, nullptr)) AnswerBusy(res, "too many imports are running; try again");
-}
-
-bool Endpoints::ReadBody(const Request& req, Response& res, const httplib::ContentReader& body,
-                         std::string* text) const {
-    const std::string declared = req.get_header_value("Content-Length");
-    if (!declared.empty()) {
-        std::uint64_t length = 0;
-        const auto [end, error] = std::from_chars(declared.data(), declared.data() + declared.size(), length);
-        if (error != std::errc{} || end != declared.data() + declared.size()) {
-            AnswerError(res, 400, "Content-Length is no number");
-            return false;
-        }
-        if (length > config_.maxBodyBytes) {
-            AnswerError(res, 413, "the document is larger than the " + std::to_string(config_.maxBodyBytes) +
-                                      " bytes this service takes");
-            return false;
-        }
-        if (text != nullptr) text->reserve(length);
-    }
-    const auto deadline = Clock::now() + std::chrono::seconds(config_.readTimeoutSeconds);
-    enum class Stop { No, TooLarge, TooSlow } stop = Stop::No;
-    std::uint64_t received = 0;
-    const bool read = body([&](const char* data, std::size_t length) {
-        if (received + length > config_.maxBodyBytes) return (stop = Stop::TooLarge, false);
-        if (Clock::now() > deadline) return (stop = Stop::TooSlow, false);
-        received += length;
-        if (text != nullptr) text->append(data, length);
-        return true;
-    });
-    if (stop == Stop::TooLarge)
-        AnswerError(res, 413, "the document is larger than the " + std::to_string(config_.maxBodyBytes) +
-                                  " bytes this service takes");
-    else if (stop == Stop::TooSlow)
-        AnswerError(res, 408, "the document did not arrive within the read timeout");
-    else if (!read)
-        AnswerError(res, 400, "the document could not be read");
-    return read && stop == Stop::No;
-}
-
-void LogAccess(LogSink& log, const httplib::Request& req, const httplib::Response& res) {
-    std::string key = "-";
+void LogAccess(LogSink& log, const HttpRequest& req, const std::string& keyId, const HttpResponse& res) {
     std::string duration = "-";
-    if (tTrace.request == &req) {
-        key = tTrace.keyId;
-        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - tTrace.start).count();
+    if (req.start != Clock::time_point{}) {
+        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - req.start).count();
         char text[32];
         std::snprintf(text, sizeof text, "%.1fms", static_cast<double>(micros) / 1000.0);
         duration = text;
     }
-    tTrace = RequestTrace{};
-    log.Info("access " + (req.remote_addr.empty() ? std::string("-") : req.remote_addr) + " " + key + " " +
+    log.Info("access " + (req.remoteAddress.empty() ? std::string("-") : req.remoteAddress) + " " + keyId + " " +
              Printable(req.method.empty() ? "-" : req.method) + " " + Printable(req.path.empty() ? "-" : req.path) +
              " " + std::to_string(res.status) + " " + duration + " " + std::to_string(res.body.size()));
 }

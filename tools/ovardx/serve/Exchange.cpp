@@ -2,8 +2,8 @@
 
 #include <exception>
 #include <memory>
-#include <string_view>
 
+#include "ovardx/CallControl.h"
 #include "ovardx/ComponentRegistry.h"
 #include "ovardx/DatabaseConnection.h"
 #include "ovardx/Error.h"
@@ -33,6 +33,20 @@ std::string CaughtText() {
     }
 }
 
+// The kind of what a library constructor or component raised.
+FailureKind CaughtKind() {
+    try {
+        throw;
+    } catch (const Error& error) {
+        return error.kind();
+    } catch (...) {
+        return FailureKind::Internal;
+    }
+}
+
+// The kind of the failure the calling thread's last call recorded.
+FailureKind LastKind() { return LastCallFailure().Kind; }
+
 // Runs one export call with a fresh object made by make().
 template <class Object, class Call>
 Page RunExport(const std::string& timeStamp, Call call) {
@@ -41,9 +55,11 @@ Page RunExport(const std::string& timeStamp, Call call) {
     try {
         Object object;
         page.ok = call(object, page);
+        if (!page.ok) page.kind = LastKind();
     } catch (...) {
         page.ok = false;
         page.error = CaughtText();
+        page.kind = CaughtKind();
     }
     return page;
 }
@@ -98,9 +114,11 @@ ImportResult ImportContracts(const std::string& props, const std::string& xml, c
         });
         std::string properties = props;
         result.ok = contracts.Import(properties, xml, result.error, Variant(options.systemType));
+        if (!result.ok) result.kind = LastKind();
     } catch (...) {
         result.ok = false;
         result.error = CaughtText();
+        result.kind = CaughtKind();
     }
     result.saved = counting.Counts().saved;
     return result;
@@ -113,9 +131,11 @@ ImportResult ImportDeletions(const std::string& props, std::int16_t billType, co
         clsDataKey keys;
         std::string properties = props;
         result.ok = keys.ImportXMLDataKey(properties, billType, xml, result.error);
+        if (!result.ok) result.kind = LastKind();
     } catch (...) {
         result.ok = false;
         result.error = CaughtText();
+        result.kind = CaughtKind();
     }
     result.deleted = counting.Counts().deleted;
     return result;
@@ -126,8 +146,8 @@ GateVerdict ProbeGate(const std::string& props) {
     // once the gate let the user in, and touches nothing.
     const ImportResult probe = ImportDeletions(props, 0, "<Delete/>");
     if (probe.ok) return {GateVerdict::Kind::Admitted, {}};
-    if (IsThreeLineError(probe.error)) return {GateVerdict::Kind::Failed, probe.error};
-    return {GateVerdict::Kind::Refused, probe.error};
+    if (probe.kind == FailureKind::AccessRefused) return {GateVerdict::Kind::Refused, probe.error};
+    return {GateVerdict::Kind::Failed, probe.error};
 }
 
 std::string CheckDatabase(const std::string& connectString) {
@@ -145,32 +165,6 @@ std::string CheckDatabase(const std::string& connectString) {
     } catch (...) {
         return CaughtText();
     }
-}
-
-bool IsThreeLineError(const std::string& text) {
-    // Three labelled lines; the number is the only fixed shape across the
-    // catalogs' languages. (No std::regex: a description can be long.)
-    const std::string_view all = text;
-    const std::size_t first = all.find('\n');
-    if (first == std::string_view::npos) return false;
-    const std::size_t second = all.find('\n', first + 1);
-    if (second == std::string_view::npos) return false;
-    const std::string_view number = all.substr(0, first);
-    const std::size_t colon = number.find(':');
-    if (colon == std::string_view::npos || colon == 0 || colon > 40) return false;
-    std::string_view digits = number.substr(colon + 1);
-    if (digits.ends_with('\r')) digits.remove_suffix(1);  // the lines end in CR LF
-    if (digits.starts_with('-')) digits.remove_prefix(1);
-    const bool numeric = !digits.empty() && digits.size() <= 11 &&
-                         digits.find_first_not_of("0123456789") == std::string_view::npos;
-    const std::size_t sourceColon = all.substr(first + 1, second - first - 1).find(':');
-    const std::size_t descriptionColon = all.substr(second + 1).find(':');
-    return numeric && sourceColon != std::string_view::npos && descriptionColon != std::string_view::npos;
-}
-
-bool IsBusyError(const std::string& text) {
-    return IsThreeLineError(text) && (text.find("database is locked") != std::string::npos ||
-                                      text.find("busy timeout") != std::string::npos);
 }
 
 }  // namespace ovardx::serve

@@ -3,11 +3,14 @@
 #include <cstdint>
 #include <string>
 
+#include "ovardx/Error.h"
+
 namespace ovardx::serve {
 
 // The library's calls as the service makes them: each creates its own
 // library object on the calling thread, makes one call and answers what the
-// call answered. Nothing here throws.
+// call answered, with the kind of a failure as the library recorded it for
+// the thread right after the call (LastCallFailure). Nothing here throws.
 
 struct Page {
     bool ok = false;
@@ -15,6 +18,7 @@ struct Page {
     std::string timeStamp;     // on failure, what was passed in
     std::string maxTimeStamp;
     std::string error;
+    FailureKind kind = FailureKind::None;  // on failure, what the library said it was
 };
 
 Page ExportPlan(const std::string& props, const std::string& filter, std::int32_t perCount,
@@ -33,6 +37,7 @@ struct ImportResult {
     int handled = 0;   // records saved or skipped
     int saved = 0;     // contracts saved
     int deleted = 0;   // documents deleted
+    FailureKind kind = FailureKind::None;  // on failure, what the library said it was
 };
 
 struct ContractImportOptions {
@@ -55,13 +60,5 @@ GateVerdict ProbeGate(const std::string& props);
 // Whether the database answers: reads its service pack row through the
 // library's connection component. Answers the error text, empty when fine.
 std::string CheckDatabase(const std::string& connectString);
-
-// Whether text is the library's three-line error text ("Error number:...",
-// "Error source:...", "Error description:...", in any catalog language,
-// lines ending in CR LF).
-bool IsThreeLineError(const std::string& text);
-
-// Whether text says the database stayed locked past its busy timeout.
-bool IsBusyError(const std::string& text);
 
 }  // namespace ovardx::serve

@@ -47,9 +47,11 @@ std::string CheckOperatorSql(std::string_view text, const std::string& what) {
 }
 
 std::string BuildPropsString(const std::string& connectString, std::int32_t user, const std::string& setupType,
-                             const std::string& language) {
-    return "Language=" + language + ";ConnectString={" + connectString + "};UserID=" + std::to_string(user) +
-           ";Setuptype=" + setupType;
+                             const std::string& language, std::optional<int> commandTimeoutSeconds) {
+    std::string props = "Language=" + language + ";ConnectString={" + connectString + "};UserID=" +
+                        std::to_string(user) + ";Setuptype=" + setupType;
+    if (commandTimeoutSeconds) props += ";CommandTimeout=" + std::to_string(*commandTimeoutSeconds);
+    return props;
 }
 
 }  // namespace ovardx::serve

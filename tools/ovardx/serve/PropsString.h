@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,11 +19,12 @@ bool IsLanguage(std::string_view text);
 // Raw SQL from the operator: one line of text without NUL or control bytes.
 std::string CheckOperatorSql(std::string_view text, const std::string& what);
 
-// "Language=eng;ConnectString={...};UserID=17;Setuptype=standard".
+// "Language=eng;ConnectString={...};UserID=17;Setuptype=standard", and
+// ";CommandTimeout=N" (each statement's time limit) when one is given.
 //
 // Language comes first: the library finds it by the first "language=" in
 // the raw string, which could otherwise be a piece of the connect string.
 std::string BuildPropsString(const std::string& connectString, std::int32_t user, const std::string& setupType,
-                             const std::string& language);
+                             const std::string& language, std::optional<int> commandTimeoutSeconds = std::nullopt);
 
 }  // namespace ovardx::serve

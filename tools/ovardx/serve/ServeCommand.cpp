@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -86,9 +88,26 @@ private:
             service.Stop();
             log.Info(std::string("shutting down on ") + (signal == SIGTERM ? "SIGTERM" : "SIGINT") +
                      ": requests in progress finish, new ones are refused");
-            return;
+            return AwaitEnd(service, log);
         }
     }
+
+    // Requests are cancelled after the drain timeout; one that ignores its
+    // cancellation must not keep the process, which ends regardless a
+    // little later.
+    void AwaitEnd(const serve::WebService& service, serve::LogSink& log) {
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::seconds(service.Config().drainTimeoutSeconds) + kGraceAfterDrain;
+        while (!done_) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                log.Error("requests still run after the drain timeout and their cancellation; exiting");
+                std::_Exit(1);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+    static constexpr std::chrono::seconds kGraceAfterDrain{5};
 
     std::atomic<bool> done_{false};
     std::thread thread_;

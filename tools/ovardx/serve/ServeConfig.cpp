@@ -85,6 +85,18 @@ const std::map<std::string, Setter, std::less<>>& ServeNames() {
         {"max-imports", [](std::string_view v, ServeConfig& c) { c.maxImports = WholeNumber(v, 1, 1024, "max-imports"); }},
         {"max-per-count",
          [](std::string_view v, ServeConfig& c) { c.maxPerCount = WholeNumber(v, 1, 1000000, "max-per-count"); }},
+        {"head-timeout",
+         [](std::string_view v, ServeConfig& c) { c.headTimeoutSeconds = WholeNumber(v, 1, 3600, "head-timeout"); }},
+        {"command-timeout",
+         [](std::string_view v, ServeConfig& c) { c.commandTimeoutSeconds = WholeNumber(v, 0, 86400, "command-timeout"); }},
+        {"drain-timeout",
+         [](std::string_view v, ServeConfig& c) { c.drainTimeoutSeconds = WholeNumber(v, 0, 3600, "drain-timeout"); }},
+        {"max-connections",
+         [](std::string_view v, ServeConfig& c) { c.maxConnections = WholeNumber(v, 1, 1000000, "max-connections"); }},
+        {"max-connections-per-address",
+         [](std::string_view v, ServeConfig& c) {
+             c.maxConnectionsPerAddress = WholeNumber(v, 1, 1000000, "max-connections-per-address");
+         }},
         {"read-timeout",
          [](std::string_view v, ServeConfig& c) { c.readTimeoutSeconds = WholeNumber(v, 1, 3600, "read-timeout"); }},
         {"write-timeout",

@@ -40,13 +40,18 @@ struct ServeConfig {
     std::string connectString;
     std::string setupType = "standard";
     int workers = 8;
-    int queue = 64;                       // accepted connections waiting for a worker
+    int queue = 64;                       // complete requests waiting for a worker; more are answered 503
     std::uint64_t maxBodyBytes = 64u << 20;
     int maxImports = 2;                   // imports running at once; more are answered 503
     int maxPerCount = 1000;               // largest page a request may ask for
-    int readTimeoutSeconds = 30;          // each read, and a whole request body
-    int writeTimeoutSeconds = 30;
-    int keepAliveSeconds = 5;
+    int headTimeoutSeconds = 10;          // a whole request head (and the TLS handshake)
+    int readTimeoutSeconds = 30;          // a whole request body
+    int writeTimeoutSeconds = 30;         // a whole answer
+    int keepAliveSeconds = 5;             // an idle connection between requests
+    int drainTimeoutSeconds = 10;         // at shutdown, before running requests are cancelled
+    int commandTimeoutSeconds = 30;       // each statement of a library call; 0: no limit
+    int maxConnections = 1024;            // open connections; more are answered 503 and closed
+    int maxConnectionsPerAddress = 256;   // open connections from one client address
     std::string tlsCert;
     std::string tlsKey;
     // Raw SQL the library trusts: operator settings, never request input.

@@ -1,21 +1,21 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
-#include <mutex>
-
-#include <httplib.h>
+#include <string>
 
 #include "tools/ovardx/serve/ComponentCounters.h"
 #include "tools/ovardx/serve/Endpoints.h"
+#include "tools/ovardx/serve/HttpServer.h"
 #include "tools/ovardx/serve/LogSink.h"
 #include "tools/ovardx/serve/ServeConfig.h"
+#include "tools/ovardx/serve/WorkerPool.h"
 
 namespace ovardx::serve {
 
 // The web service of `ovardx serve`: the endpoints on an HTTP/1.1 server
 // (HTTPS when the configuration names a certificate and key), a bounded
-// worker pool, timeouts and size limits from the configuration.
+// worker pool, deadlines, connection caps and size limits from the
+// configuration.
 //
 //   WebService service(config, log);   // checks, or raises ConfigError
 //   const int port = service.Bind();
@@ -42,29 +42,30 @@ public:
     // picked for port 0). Raises ConfigError when the address is taken.
     int Bind();
 
-    // Serves until Stop(); returns once every request that was in a handler
-    // has been answered.
+    // Serves until Stop(); returns once every connection has closed and
+    // every request in a worker has returned.
     void Run();
 
-    // New requests are refused (the listening socket closes; requests on
-    // open connections are answered 503), requests in a handler finish.
+    // New requests are refused (the listening socket closes; heads that
+    // arrive on open connections are answered 503), requests whose head
+    // arrived finish; after drain-timeout the ones still running are
+    // cancelled.
     void Stop();
 
     const ServeConfig& Config() const { return config_; }
     std::string Url() const;
+    // Open connections and requests in a worker now (tests, checks by hand).
+    int OpenConnections() const { return server_->OpenConnections(); }
+    int RequestsInWorkers() const { return server_->RequestsInWorkers(); }
 
 private:
     const ServeConfig config_;
     LogSink& log_;
     ComponentCounters counters_;
     Endpoints endpoints_;
-    std::unique_ptr<httplib::Server> server_;
+    WorkerPool workers_;
+    std::unique_ptr<HttpServer> server_;
     int port_ = 0;
-    socket_t listenSocket_ = INVALID_SOCKET;
-    std::mutex runMutex_;
-    bool stopRequested_ = false;
-    bool running_ = false;
-    std::atomic<bool> finished_{false};
 };
 
 }  // namespace ovardx::serve
