@@ -79,5 +79,27 @@ TEST_F(ToolMessagesTest, RefusalsSayWhatIsWrong) {
     }
 }
 
+// Each command's help ends with an example of that command, and with a
+// line end (man pages are made from it).
+TEST_F(ToolMessagesTest, HelpShowsTheCommandsOwnExample) {
+    const struct {
+        std::vector<std::string> args;
+        std::string example;
+    } cases[] = {
+        {{"--help"}, "  ovardx demo-db demo.db && ovardx export plan --db demo.db --user 17\n"},
+        {{"serve", "--help"}, "  ovardx serve --new-key\n"},
+        {{"export", "--help"}, "  ovardx export contract --db demo.db --user 17 --all --out contracts\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        ToolProcess tool(c.args, File("out.txt"), File("err.txt"));
+        EXPECT_EQ(tool.Wait(), 0);
+        const std::string help = ReadFile(File("out.txt"));
+        EXPECT_NE(help.find(c.example), std::string::npos) << help;
+        EXPECT_TRUE(help.ends_with("\n"));
+        if (c.args.front() == "serve") EXPECT_EQ(help.find("ovardx export plan"), std::string::npos) << help;
+    }
+}
+
 }  // namespace
 }  // namespace ovardx::testing

@@ -181,6 +181,9 @@ Subcommand AddServeCommand(CLI::App& app) {
     CLI::Option* newKey = parser->add_flag("--new-key", options->newKey, "Print a new random key and its hash");
     hash->excludes(config)->excludes(newKey)->excludes(foreground)->excludes(check);
     newKey->excludes(config)->excludes(foreground)->excludes(check);
+    parser->footer("Example: a key for a partner, then the service in the foreground:\n"
+                   "  ovardx serve --new-key\n"
+                   "  ovardx serve --config serve.ini --check && ovardx serve --config serve.ini --foreground");
     return {parser, [options] { return RunServe(*options); }};
 }
 
