@@ -108,6 +108,17 @@ std::string ImportReport(const fs::path& database, const std::string& document) 
     return report;
 }
 
+// The report of exports, an import, exports again on a database the process
+// can only read: the exports give what they gave from the writable original,
+// before the import as after it, and the import is refused without a change.
+void ExpectExportsOnlyReport(const std::string& report, const std::string& expected, const fs::path& database) {
+    EXPECT_EQ(report.substr(0, expected.size()), expected) << report;
+    EXPECT_NE(report.find("import refused: "), std::string::npos) << report;
+    EXPECT_NE(report.find("attempt to write a readonly database: " + database.string()), std::string::npos) << report;
+    EXPECT_NE(report.find("file unchanged\n"), std::string::npos) << report;
+    EXPECT_TRUE(report.ends_with(expected)) << report;
+}
+
 class ReadOnlyDatabaseTest : public DemoDatabaseSuite {
 protected:
     static void SetUpTestSuite() {
@@ -141,12 +152,7 @@ TEST_F(ReadOnlyDatabaseTest, ExportsFromAReadOnlyMountAndImportsFailCleanly) {
         return ExportReport(database) + ImportReport(database, document) + ExportReport(database);
     });
     if (report.starts_with(kSkipped)) GTEST_SKIP() << report;
-    EXPECT_EQ(report.substr(0, expected.size()), expected) << report;
-    EXPECT_NE(report.find("import refused: "), std::string::npos) << report;
-    EXPECT_NE(report.find("attempt to write a readonly database: " + database.string()), std::string::npos) << report;
-    EXPECT_NE(report.find("file unchanged\n"), std::string::npos) << report;
-    // And the exports after the refused import give what they gave before.
-    EXPECT_TRUE(report.ends_with(expected)) << report;
+    ExpectExportsOnlyReport(report, expected, database);
 }
 
 TEST_F(ReadOnlyDatabaseTest, ExportsFromAFileWithoutWritePermission) {
@@ -166,11 +172,7 @@ TEST_F(ReadOnlyDatabaseTest, ExportsFromAFileWithoutWritePermission) {
         return ExportReport(database) + ImportReport(database, document) + ExportReport(database);
     });
     if (report.starts_with(kSkipped)) GTEST_SKIP() << report;
-    EXPECT_EQ(report.substr(0, expected.size()), expected) << report;
-    EXPECT_NE(report.find("import refused: "), std::string::npos) << report;
-    EXPECT_NE(report.find("attempt to write a readonly database: " + database.string()), std::string::npos) << report;
-    EXPECT_NE(report.find("file unchanged\n"), std::string::npos) << report;
-    EXPECT_TRUE(report.ends_with(expected)) << report;
+    ExpectExportsOnlyReport(report, expected, database);
 }
 
 }  // namespace

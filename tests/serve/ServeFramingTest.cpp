@@ -19,23 +19,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class ServeFramingTest : public DemoDatabaseSuite {
+class ServeFramingTest : public RunningServiceSuite {
 protected:
-    static void SetUpTestSuite() {
-        DemoDatabaseSuite::SetUpTestSuite();
-        erp::RegisterErpComponents();
-        service_ = std::make_unique<RunningService>(TestConfig(DatabasePath()));
-    }
-    static void TearDownTestSuite() {
-        service_.reset();
-        DemoDatabaseSuite::TearDownTestSuite();
-    }
     static std::string Bearer(int user) { return "Authorization: Bearer " + KeyOf(user) + "\r\n"; }
-
-    static std::unique_ptr<RunningService> service_;
 };
-
-std::unique_ptr<RunningService> ServeFramingTest::service_;
 
 TEST_F(ServeFramingTest, AmbiguousFramingIsRefusedAndTheConnectionClosed) {
     const std::string right = Bearer(erp::kWebServiceUserId);

@@ -33,18 +33,8 @@ using json = nlohmann::json;
 constexpr const char* kZero = "0x0000000000000000";
 constexpr const char* kRefusal = "The current user is not authorized to process data through WebServices!";
 
-class ServeHttpTest : public DemoDatabaseSuite {
+class ServeHttpTest : public RunningServiceSuite {
 protected:
-    static void SetUpTestSuite() {
-        DemoDatabaseSuite::SetUpTestSuite();
-        erp::RegisterErpComponents();
-        service_ = std::make_unique<RunningService>(TestConfig(DatabasePath()));
-    }
-    static void TearDownTestSuite() {
-        service_.reset();
-        DemoDatabaseSuite::TearDownTestSuite();
-    }
-
     static httplib::Result Get(const std::string& path, const httplib::Params& params, int user) {
         return service_->Client().Get(path, params, BearerOf(user));
     }
@@ -67,10 +57,8 @@ protected:
         return false;
     }
 
-    static std::unique_ptr<RunningService> service_;
 };
 
-std::unique_ptr<RunningService> ServeHttpTest::service_;
 
 json Body(const httplib::Result& result) { return json::parse(result->body); }
 

@@ -12,6 +12,8 @@
 
 #include <httplib.h>
 
+#include "erp/ErpComponents.h"
+#include "tests/support/DemoDatabaseFixture.h"
 #include "tools/ovardx/serve/LogSink.h"
 #include "tools/ovardx/serve/ServeConfig.h"
 #include "tools/ovardx/serve/WebService.h"
@@ -63,6 +65,23 @@ private:
     std::unique_ptr<serve::WebService> service_;
     int port_ = 0;
     std::thread thread_;
+};
+
+// A suite with one service on the demo database for all its tests, the
+// ERP's components registered (TestConfig's settings).
+class RunningServiceSuite : public DemoDatabaseSuite {
+protected:
+    static void SetUpTestSuite() {
+        DemoDatabaseSuite::SetUpTestSuite();
+        erp::RegisterErpComponents();
+        service_ = std::make_unique<RunningService>(TestConfig(DatabasePath()));
+    }
+    static void TearDownTestSuite() {
+        service_.reset();
+        DemoDatabaseSuite::TearDownTestSuite();
+    }
+
+    static inline std::unique_ptr<RunningService> service_;
 };
 
 // A contract import in flight: POST /v1/contracts as user to the service on
