@@ -68,7 +68,9 @@ TEST_F(ExportBoundsTest, ShortBoundsPageAsTheirPaddedForm) {
         EXPECT_EQ(RecordCount(padded.xml), RecordCount(kind.call(AdminProps(), 0, "").xml) - RecordCount(first.xml));
         const Page next = kind.call(AdminProps(), 1, Shortened(first.timeStamp));
         ASSERT_TRUE(next.answered) << next.error;
-        if (RecordCount(padded.xml) > 0) EXPECT_GT(next.timeStamp, first.timeStamp);
+        if (RecordCount(padded.xml) > 0) {
+            EXPECT_GT(next.timeStamp, first.timeStamp);
+        }
     }
 }
 

@@ -112,7 +112,9 @@ TEST_F(ServeFramingTest, PipelinedRequestsAreAnsweredInOrder) {
         ASSERT_EQ(answers.size(), expected.size());
         for (std::size_t i = 0; i < answers.size(); ++i) {
             EXPECT_EQ(answers[i].status, expected[i]) << "answer " << i;
-            if (expected[i] == 200 && i % 4 == 1) EXPECT_NE(answers[i].body.find("<ArApPlan"), std::string::npos);
+            if (expected[i] == 200 && i % 4 == 1) {
+                EXPECT_NE(answers[i].body.find("<ArApPlan"), std::string::npos);
+            }
         }
     }
 }

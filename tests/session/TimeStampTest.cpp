@@ -64,7 +64,7 @@ TEST(TimeStampTest, RefusalsQuoteTheBoundPrintably) {
     } cases[] = {
         {"0x7d0z", "'0x7d0z'"},
         {"", "''"},
-        {"0x\n\x01\xC3\xA9", "'0x????'"},
+        {"0x\n\x01\xC3\xA9", "'0x????" "'"},  // split: ??' would read as a trigraph
         {std::string(50, 'f'), "'" + std::string(40, 'f') + "...'"},
     };
     for (const auto& c : cases) EXPECT_EQ(QuotedBound(c.text), c.quoted);

@@ -97,7 +97,9 @@ TEST_F(ToolMessagesTest, HelpShowsTheCommandsOwnExample) {
         const std::string help = ReadFile(File("out.txt"));
         EXPECT_NE(help.find(c.example), std::string::npos) << help;
         EXPECT_TRUE(help.ends_with("\n"));
-        if (c.args.front() == "serve") EXPECT_EQ(help.find("ovardx export plan"), std::string::npos) << help;
+        if (c.args.front() == "serve") {
+            EXPECT_EQ(help.find("ovardx export plan"), std::string::npos) << help;
+        }
     }
 }
 
