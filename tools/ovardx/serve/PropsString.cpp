@@ -36,8 +36,16 @@ bool IsLanguage(std::string_view text) {
     return text.size() >= 2 && text.size() <= 8 && std::all_of(text.begin(), text.end(), IsLetter);
 }
 
+bool IsKnownLanguage(std::string_view text) {
+    // chs is the built-in text; cht and eng have catalogs in resources/.
+    // Any other word would quietly answer in chs.
+    return text == "chs" || text == "cht" || text == "eng";
+}
+
 std::string CheckLanguage(std::string_view text) {
     if (!IsLanguage(text)) throw ConfigError("language must be two to eight letters, such as chs, cht or eng");
+    if (!IsKnownLanguage(text))
+        throw ConfigError("language '" + std::string(text) + "' has no texts: it must be chs, cht or eng");
     return std::string(text);
 }
 

@@ -14,8 +14,10 @@ namespace ovardx::serve {
 std::string CheckConnectString(std::string_view text);
 std::string CheckPropertyWord(std::string_view text, const std::string& what);
 // A language of the catalogs: two to eight letters ("chs", "cht", "eng").
+// CheckLanguage also refuses a word with no catalog (it would answer in chs).
 std::string CheckLanguage(std::string_view text);
 bool IsLanguage(std::string_view text);
+bool IsKnownLanguage(std::string_view text);
 // Raw SQL from the operator: one line of text without NUL or control bytes.
 std::string CheckOperatorSql(std::string_view text, const std::string& what);
 

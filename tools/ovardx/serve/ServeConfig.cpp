@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <utility>
 
 #include "tools/ovardx/serve/KeyHash.h"
 #include "tools/ovardx/serve/PropsString.h"
@@ -135,6 +136,7 @@ struct Reader {
     std::string lastSection;
     std::map<std::string, int> keyLines;  // key id -> its first line
     std::map<std::string, std::set<std::string, std::less<>>> keyNames;
+    std::map<std::string, std::pair<std::string, int>, std::less<>> hashes;  // hash -> key id and its line
     std::string error;
 
     void OnValue(std::string_view section, std::string_view key, std::string_view value) {
@@ -156,11 +158,21 @@ struct Reader {
             auto [at, added] = keyLines.emplace(id, source.line);
             if (added) config.keys.push_back(ApiKey{id, {}, 0, "chs"});
             keyNames[id].insert(std::string(key));
+            if (key == "hash") CheckHashOnce(id, value);
             for (ApiKey& each : config.keys)
                 if (each.id == id) SetKeyValue(key, value, each);
         } else {
             throw ConfigError("unknown section [" + std::string(section) + "]");
         }
+    }
+
+    // Two sections with one hash are one key acting as two users: which one
+    // a caller gets would depend on the order of the file.
+    void CheckHashOnce(const std::string& id, std::string_view hash) {
+        const auto [at, added] = hashes.emplace(std::string(hash), std::make_pair(id, source.line));
+        if (!added)
+            throw ConfigError("[key:" + id + "] has the same hash as [key:" + at->second.first + "] on line " +
+                              std::to_string(at->second.second));
     }
 
     static void CheckKeyId(const std::string& id) {
