@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <regex>
 
+#include "ovardx/DateTime.h"
 #include "session/TimeStamp.h"
 #include "tools/ovardx/serve/PropsString.h"
 
@@ -20,15 +20,41 @@ bool ContainsIgnoreCase(std::string_view text, std::string_view word) {
            }) != text.end();
 }
 
-// yyyy-m-d or yyyy-mm-dd, and a day the calendar has.
+// yyyy-m-d or yyyy-mm-dd, and a day the library's date reading takes
+// (a calendar day SQL Server's datetime holds, 1753 onwards), so that what
+// passes here cannot be refused there.
 bool IsDate(const std::string& text) {
-    static const std::regex kDate(R"((\d{4})-(\d{1,2})-(\d{1,2}))");
-    std::smatch parts;
-    if (!std::regex_match(text, parts, kDate)) return false;
-    const std::chrono::year_month_day day{std::chrono::year{std::stoi(parts[1])},
-                                          std::chrono::month{static_cast<unsigned>(std::stoi(parts[2]))},
-                                          std::chrono::day{static_cast<unsigned>(std::stoi(parts[3]))}};
-    return day.ok();
+    static const std::regex kDate(R"(\d{4}-\d{1,2}-\d{1,2})");
+    return std::regex_match(text, kDate) && DateTime::Parse(text).has_value();
+}
+
+// Well-formed UTF-8: no stray continuation byte, no overlong form, no
+// surrogate, nothing past U+10FFFF.
+bool IsUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        unsigned low = 0x80, high = 0xBF;  // the bounds of the second byte
+        if (lead < 0x80) length = 1;
+        else if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else return false;
+        if (i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto byte = static_cast<unsigned char>(text[i + k]);
+            if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xBF)) return false;
+        }
+        i += length;
+    }
+    return true;
 }
 
 }  // namespace
@@ -42,6 +68,7 @@ RequestParams::RequestParams(const std::multimap<std::string, std::string>& para
         if (value.size() > kMaxValue) throw BadRequest("query parameter '" + name + "' is too long");
         if (std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
             throw BadRequest("query parameter '" + name + "' holds a control character");
+        if (!IsUtf8(value)) throw BadRequest("query parameter '" + name + "' is not UTF-8");
     }
 }
 
@@ -94,6 +121,8 @@ std::string PlanFilterText(const RequestParams& params, const std::string& opera
         const std::string value = params.Text(criterion.param);
         if (value.find('|') != std::string::npos || ContainsIgnoreCase(value, "tsql"))
             throw BadRequest(std::string(criterion.param) + " must hold neither '|' nor 'TSql'");
+        // '=' needs no check: the filter ends a key at its first '=', so
+        // "garbage=C013" reaches the library whole, as the number it is.
         if (criterion.date && !IsDate(value))
             throw BadRequest(std::string(criterion.param) + " must be a date yyyy-mm-dd");
         if (value.empty()) continue;
