@@ -119,6 +119,30 @@ TEST_F(ServeCancellationTest, StopCancelsWhatStillRunsAfterTheDrainTimeout) {
     EXPECT_TRUE(answers[0].HasHeader("Connection: close"));
 }
 
+// While a request keeps a stopping service draining, a readiness probe is
+// never told it is ready: the listener is closed (the probe cannot connect)
+// or, on a connection that got in, the answer is 503.
+TEST_F(ServeCancellationTest, ReadyIsNotAnsweredWhileDraining) {
+    serve::ServeConfig config = TestConfig(path_);
+    config.drainTimeoutSeconds = 5;
+    RunningService service(config);
+    const auto before = service.Client().Get("/v1/ready");
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->status, 200) << before->body;
+
+    RawConnection client(service.Port());
+    ASSERT_TRUE(client.Send(request_));
+    ASSERT_TRUE(Eventually([&] { return work_->entered == 1; }));
+    std::thread stopper([&] { service.Stop(); });
+    ASSERT_TRUE(Eventually([&] { return service.Service().Draining(); }));
+    const auto during = service.Client().Get("/v1/ready");
+    EXPECT_GT(service.Service().RequestsInWorkers(), 0) << "the probe came after the drain";
+    stopper.join();
+    if (during) {
+        EXPECT_EQ(during->status, 503) << during->body;
+    }
+}
+
 // A bill filter the read-only guard admits and that never ends: it counts
 // up without end.
 constexpr const char* kEndlessFilter =

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,6 +153,21 @@ TEST_F(ServeHttpTest, ARequestCannotNameAUserADatabaseOrRawSql) {
         {"/v1/deletions", {}, "bill-type is required"},
         {"/v1/deletions", {{"bill-type", "4"}}, "bill-type must be"},
         {"/v1/health", {{"UserID", "16"}}, "unknown query parameter"},
+        // Strict reading: what the library would refuse, huge numbers,
+        // trailing garbage and bytes that are no UTF-8 are the client's fault.
+        {"/v1/plan", {{"date-from", "1752-12-31"}}, "date-from must be a date"},
+        {"/v1/plan", {{"date-to", "0001-01-01"}}, "date-to must be a date"},
+        {"/v1/plan", {{"date-from", "2025-01-01x"}}, "date-from must be a date"},
+        {"/v1/plan", {{"per-count", "99999999999999999999999"}}, "per-count must be a whole number"},
+        {"/v1/plan", {{"per-count", "10abc"}}, "per-count must be a whole number"},
+        {"/v1/plan", {{"per-count", " 10"}}, "per-count must be a whole number"},
+        {"/v1/bills", {{"pre", "1.0"}}, "pre must be"},
+        {"/v1/deletions", {{"bill-type", "-18446744073709551617"}}, "bill-type must be"},
+        {"/v1/contracts", {{"timestamp", "0x10 "}}, "timestamp must be"},
+        {"/v1/plan", {{"name", "\xC3\x28"}}, "query parameter 'name' is not UTF-8"},
+        {"/v1/plan", {{"number", "C0\xFF"}}, "query parameter 'number' is not UTF-8"},
+        {"/v1/plan", {{"uuid", "\xED\xA0\x80"}}, "query parameter 'uuid' is not UTF-8"},
+        {"/v1/plan", {{"name", "\xE4\xB8"}}, "query parameter 'name' is not UTF-8"},
     };
     for (const Case& c : cases) {
         const auto result = Get(c.path, c.params, erp::kWebServiceUserId);
@@ -186,6 +202,15 @@ TEST_F(ServeHttpTest, PlanCriteriaReachTheLibraryAsItsFilterText) {
     ASSERT_TRUE(quoted);
     EXPECT_EQ(quoted->status, 200);
     EXPECT_EQ(quoted->body.find("<Record>"), std::string::npos);
+    // A value holding '=' is taken whole: not the number after the last '='.
+    const auto literal = Get("/v1/plan", {{"number", "garbage=C013"}}, erp::kWebServiceUserId);
+    ASSERT_TRUE(literal);
+    EXPECT_EQ(literal->status, 200);
+    EXPECT_EQ(literal->body.find("<Record>"), std::string::npos);
+    // Text in UTF-8 beyond ASCII passes.
+    const auto chinese = Get("/v1/plan", {{"name", "\xE5\x90\x88\xE5\x90\x8C"}}, erp::kWebServiceUserId);
+    ASSERT_TRUE(chinese);
+    EXPECT_EQ(chinese->status, 200);
 }
 
 // Every kind, paged to the end over HTTP and through the library in this
@@ -389,6 +414,45 @@ TEST_F(ServeHttpTest, WhatNoEndpointTakesIsRefusedAsJson) {
     EXPECT_EQ(getWithBody->status, 400);
 }
 
+TEST_F(ServeHttpTest, EveryAnswerCarriesTheRequestIdAndSoDoesItsAccessLine) {
+    const std::regex made("[0-9a-f]{32}");
+    struct Case {
+        std::string sent;  // empty: no header
+        bool echoed;
+    };
+    const std::vector<Case> cases{
+        {"", false},
+        {"client-id-42", true},
+        {std::string(128, 'a'), true},
+        {std::string(129, 'a'), false},
+        {"two words", false},
+        {"caf\xC3\xA9", false},
+    };
+    for (const Case& c : cases) {
+        for (const std::string path : {"/v1/plan", "/v1/nothing"}) {
+            httplib::Headers headers = BearerOf(erp::kWebServiceUserId);
+            if (!c.sent.empty()) headers.emplace("X-Request-Id", c.sent);
+            const auto result = service_->Client().Get(path, {{"per-count", "1"}}, headers);
+            ASSERT_TRUE(result);
+            const std::string id = result->get_header_value("X-Request-Id");
+            if (c.echoed) {
+                EXPECT_EQ(id, c.sent) << path;
+            } else {
+                EXPECT_TRUE(std::regex_match(id, made)) << path << " '" << c.sent << "' -> '" << id << "'";
+            }
+            // The access line is written once the answer is out: allow it a moment.
+            bool logged = false;
+            for (int wait = 0; wait < 200 && !logged; ++wait) {
+                for (const std::string& line : service_->Log().Lines())
+                    logged = logged || (line.find("access ") != std::string::npos &&
+                                        line.find(" " + path + " ") != std::string::npos && line.ends_with(" " + id));
+                if (!logged) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_TRUE(logged) << "no access line ending in " << id;
+        }
+    }
+}
+
 TEST_F(ServeHttpTest, HealthNeedsNoKeyAndSaysTheVersion) {
     const auto result = service_->Client().Get("/v1/health");
     ASSERT_TRUE(result);
@@ -396,6 +460,16 @@ TEST_F(ServeHttpTest, HealthNeedsNoKeyAndSaysTheVersion) {
     EXPECT_EQ(Body(result)["status"], "ok");
     EXPECT_EQ(Body(result)["database"], "reachable");
     EXPECT_FALSE(Body(result)["version"].get<std::string>().empty());
+}
+
+TEST_F(ServeHttpTest, ReadyNeedsNoKeyAndSaysWhatItChecked) {
+    const auto result = service_->Client().Get("/v1/ready");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200) << result->body << "\n" << service_->Log().Text();
+    EXPECT_EQ(Body(result)["status"], "ready");
+    EXPECT_EQ(Body(result)["database"], "reachable");
+    EXPECT_EQ(Body(result)["schemas"], "loaded");
+    EXPECT_EQ(Body(result)["draining"], false);
 }
 
 // A database that went away: the server's failure, 503 with Retry-After,
@@ -418,7 +492,12 @@ TEST(ServeErrorsTest, ErrorsNeverShowThePathOrTheConnectString) {
     const auto health = service.Client().Get("/v1/health");
     ASSERT_TRUE(health);
     EXPECT_EQ(health->status, 503);
-    for (const auto* body : {&page->body, &health->body}) {
+    const auto ready = service.Client().Get("/v1/ready");
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(ready->status, 503);
+    EXPECT_EQ(Body(ready)["database"], "unreachable");
+    EXPECT_EQ(Body(ready)["status"], "unavailable");
+    for (const auto* body : {&page->body, &health->body, &ready->body}) {
         EXPECT_EQ(body->find("secret-name"), std::string::npos) << *body;
         EXPECT_EQ(body->find(folder.Path().string()), std::string::npos) << *body;
         EXPECT_EQ(body->find("Data Source"), std::string::npos) << *body;

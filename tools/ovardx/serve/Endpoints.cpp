@@ -19,6 +19,7 @@ using json = nlohmann::json;
 const std::map<std::string, std::set<std::string>, std::less<>>& Routes() {
     static const std::map<std::string, std::set<std::string>, std::less<>> routes{
         {"/v1/health", {"GET", "HEAD"}},
+        {"/v1/ready", {"GET", "HEAD"}},
         {"/v1/plan", {"GET", "HEAD"}},
         {"/v1/bills", {"GET", "HEAD"}},
         {"/v1/contracts", {"GET", "HEAD", "POST"}},
@@ -88,7 +89,8 @@ HttpApplication::Admission Endpoints::Admit(const HttpRequest& head, HttpRespons
         return refuse(405, "this endpoint takes " + Allowed(route->second));
     }
     if (head.method != "POST" && head.HasBody()) return refuse(400, "a " + head.method + " request takes no body");
-    if (head.path == "/v1/health") return {Verdict::Serve, context};
+    // Probes of load balancers and supervisors carry no key.
+    if (head.path == "/v1/health" || head.path == "/v1/ready") return {Verdict::Serve, context};
 
     context->key = auth_.Find(head.Header("Authorization"));
     if (context->key == nullptr) {
@@ -112,6 +114,7 @@ void Endpoints::Serve(const HttpRequest& request, const std::shared_ptr<void>& c
     const ApiKey* key = static_cast<const Context*>(context.get())->key;
     try {
         if (request.path == "/v1/health") return Health(request, answer);
+        if (request.path == "/v1/ready") return Ready(request, answer);
         if (request.method == "POST") {
             if (request.path == "/v1/contracts") return ImportContracts(request, answer, *key);
             return ImportDeletions(request, answer, *key);
@@ -151,6 +154,28 @@ void Endpoints::Health(const HttpRequest& req, HttpResponse& res) const {
     json body = ErrorBody(503, "the database does not answer");
     body.update({{"status", "unavailable"}, {"database", "unreachable"}, {"version", OVARDX_SERVE_VERSION}});
     AnswerJson(res, 503, body);
+}
+
+// Whether this instance should be given requests. A draining service never
+// gets here: the server answers every new head 503 "shutting down".
+void Endpoints::Ready(const HttpRequest& req, HttpResponse& res) const {
+    const RequestParams params(req.params, {});
+    const std::string database = CheckDatabase(config_.connectString);
+    const std::string schemas = CheckSchemas();
+    json body{{"database", database.empty() ? "reachable" : "unreachable"},
+              {"schemas", schemas.empty() ? "loaded" : "unreadable"},
+              {"draining", false}};
+    if (database.empty() && schemas.empty()) {
+        body["status"] = "ready";
+        AnswerJson(res, 200, body);
+        return;
+    }
+    if (!database.empty()) log_.Warning("ready: the database does not answer: " + scrub_(database));
+    if (!schemas.empty()) log_.Warning("ready: the schemas cannot be loaded: " + scrub_(schemas));
+    body.update(ErrorBody(503, !database.empty() ? "the database does not answer" : "the schemas cannot be loaded"));
+    body["status"] = "unavailable";
+    AnswerJson(res, 503, body);
+    res.SetHeader("Retry-After", "1");
 }
 
 std::string Endpoints::Props(const ApiKey& key, const RequestParams& params) const {
@@ -268,7 +293,8 @@ void LogAccess(LogSink& log, const HttpRequest& req, const std::string& keyId, c
     }
     log.Info("access " + (req.remoteAddress.empty() ? std::string("-") : req.remoteAddress) + " " + keyId + " " +
              Printable(req.method.empty() ? "-" : req.method) + " " + Printable(req.path.empty() ? "-" : req.path) +
-             " " + std::to_string(res.status) + " " + duration + " " + std::to_string(res.body.size()));
+             " " + std::to_string(res.status) + " " + duration + " " + std::to_string(res.body.size()) + " " +
+             (req.requestId.empty() ? std::string("-") : req.requestId));
 }
 
 }  // namespace ovardx::serve

@@ -18,6 +18,7 @@ namespace ovardx::serve {
 // The service's endpoints under /v1:
 //
 //   GET  /v1/health                       no key; database reachable, version
+//   GET  /v1/ready                        no key; database, schemas, not draining
 //   GET  /v1/plan        clsArapPlan.Export
 //   GET  /v1/bills       clsReceiveBill.Export
 //   GET  /v1/contracts   clsContract.Export
@@ -52,6 +53,7 @@ private:
     struct Context;
 
     void Health(const HttpRequest& req, HttpResponse& res) const;
+    void Ready(const HttpRequest& req, HttpResponse& res) const;
     void ExportPlan(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const;
     void ExportBills(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const;
     void ExportContracts(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const;
@@ -72,8 +74,9 @@ private:
 };
 
 // Writes the access log line of an answer:
-//   REMOTE KEY METHOD PATH STATUS DURATIONms BYTES
-// ("-" for the key of a request without one). Never the key itself, nor the
+//   REMOTE KEY METHOD PATH STATUS DURATIONms BYTES REQUEST-ID
+// ("-" for the key of a request without one, and for the id of a request
+// refused before its head was whole). Never the key itself, nor the
 // query (filter values are the partner's data).
 void LogAccess(LogSink& log, const HttpRequest& req, const std::string& keyId, const HttpResponse& res);
 

@@ -12,7 +12,10 @@
 #include "ovardx/clsContract.h"
 #include "ovardx/clsDataKey.h"
 #include "ovardx/clsReceiveBill.h"
+#include "session/SchemaFolder.h"
+#include "session/XmlBridge.h"
 #include "tools/ovardx/serve/ComponentCounters.h"
+#include "xml/SchemaCache.h"
 
 namespace ovardx::serve {
 
@@ -161,6 +164,18 @@ std::string CheckDatabase(const std::string& connectString) {
         const std::shared_ptr<Recordset> rows = connection->GetAnyRecordSet(sql);
         connection->CloseConn();
         if (!rows || rows->Eof()) return "the database has no service pack row (T_SYSTEMPROFILE): is it an ERP database?";
+        return {};
+    } catch (...) {
+        return CaughtText();
+    }
+}
+
+std::string CheckSchemas() {
+    try {
+        const clsDataKey registersComponents;  // the registry read by the schema folder
+        EnsureSchemaFolder();
+        for (const char* name : {"ArApPlan.xsd", "ReceiveBill.xsd", "ArContract.xsd", "Delete.xsd"})
+            xml::CompiledSchema(ResolveSchemaPath(SchemaFolder() + name));  // as the exports find them
         return {};
     } catch (...) {
         return CaughtText();

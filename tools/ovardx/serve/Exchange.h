@@ -61,4 +61,8 @@ GateVerdict ProbeGate(const std::string& props);
 // library's connection component. Answers the error text, empty when fine.
 std::string CheckDatabase(const std::string& connectString);
 
+// Empty when the four document schemas, found where the exports look for
+// them, read and compile on this thread; else the error text.
+std::string CheckSchemas();
+
 }  // namespace ovardx::serve

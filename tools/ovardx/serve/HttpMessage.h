@@ -21,6 +21,7 @@ struct HttpRequest {
     std::string remoteAddress;
     bool keepAlive = true;
     std::chrono::steady_clock::time_point start;  // when its head was complete
+    std::string requestId;  // set once the head is in; echoed in X-Request-Id
 
     // The first value of the header, or empty.
     std::string Header(std::string_view name) const;

@@ -20,6 +20,7 @@
 #include <unordered_map>
 
 #include "ovardx/CallControl.h"
+#include "tools/ovardx/serve/RequestId.h"
 #include "tools/ovardx/serve/ServeConfig.h"
 #include "tools/ovardx/serve/WorkerPool.h"
 
@@ -274,6 +275,7 @@ private:
         headSeen_ = true;
         HttpRequest& head = reader_.Request();
         head.remoteAddress = address_;
+        head.requestId = RequestIdFor(head.Header("X-Request-Id"));
         HttpResponse answer;
         if (core_.Draining()) {
             core_.application_.Refusal(answer, 503, "the service is shutting down");
@@ -370,6 +372,7 @@ private:
     // Whether the answer ends the connection, and its head; on any thread.
     std::string PrepareAnswer(HttpResponse& answer, const HttpRequest& request) const {
         if (!request.keepAlive || core_.Draining()) answer.close = true;
+        if (!request.requestId.empty()) answer.SetHeader("X-Request-Id", request.requestId);
         return SerializeHead(answer, answer.body.size());
     }
 
@@ -646,5 +649,7 @@ void HttpServer::Stop() { core_->Stop(); }
 int HttpServer::OpenConnections() const { return core_->open_; }
 
 int HttpServer::RequestsInWorkers() const { return core_->working_; }
+
+bool HttpServer::Draining() const { return core_->Draining(); }
 
 }  // namespace ovardx::serve

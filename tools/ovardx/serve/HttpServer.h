@@ -87,6 +87,8 @@ public:
     int OpenConnections() const;
     // Requests in a worker now.
     int RequestsInWorkers() const;
+    // Whether Stop took effect: new heads are refused from then on.
+    bool Draining() const;
 
     class Core;  // the I/O loop and its connections, in HttpServer.cpp
 
