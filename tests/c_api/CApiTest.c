@@ -18,6 +18,9 @@ static int failures = 0;
     } while (0)
 
 static const char* const kZero = "0x0000000000000000";
+/* Far more pages than any demo export has: a bound that stops moving fails
+ * the paging here instead of hanging the test. */
+static const int kPageCap = 10000;
 static char admin[1024], guest[1024];
 
 static int Contains(const char* text, const char* part) { return text != NULL && strstr(text, part) != NULL; }
@@ -53,12 +56,18 @@ static int DeletionPage(void* o, const char* p, int32_t n, const char* ts, char*
 }
 
 /* Pages from the beginning until the zero bound; answers the records seen,
- * or -1 when a page failed. */
+ * or -1 when a page failed or the zero bound did not come within the cap. */
 static long PageThrough(const Export* export, int32_t per_count, int* pages) {
     char* bound = NULL;
     long records = 0;
     *pages = 0;
-    for (;;) {
+    for (int calls = 0;; ++calls) {
+        if (calls == kPageCap) {
+            fprintf(stderr, "%s: paging did not end within %d pages\n", export->name, kPageCap);
+            ++failures;
+            records = -1;
+            break;
+        }
         char *xml = NULL, *next = NULL, *newest = NULL, *error = NULL;
         const int ok = export->page(export->object, admin, per_count, bound, &xml, &next, &newest, &error);
         if (!ok) fprintf(stderr, "%s: %s\n", export->name, error ? error : "(no text)");

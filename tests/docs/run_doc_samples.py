@@ -44,7 +44,9 @@ RUNNABLE_LANGUAGES = {"sh", "cpp", "c", "python", "ini"}
 MARKER = re.compile(r"^<!--\s*(runnable|not run:\s*(?P<reason>.+?)|valid:\s*(?P<schema>\S+))\s*-->$")
 FENCE = re.compile(r"^```(?P<language>[A-Za-z0-9_+-]*)\s*$")
 DOCUMENTED_ADDRESS = "127.0.0.1:8080"
-SCRIPT_TIMEOUT_SECONDS = 300
+# Every sample of a page ends in seconds; one that pages without end fails
+# at this bound rather than holding the test up to its ctest timeout.
+SCRIPT_TIMEOUT_SECONDS = 120
 
 
 @dataclass

@@ -5,6 +5,7 @@ else from "ovardx demo-db PATH"; the library from OVARDX_LIBRARY (see the
 module's documentation).
 """
 
+import itertools
 import os
 import shlex
 import subprocess
@@ -47,6 +48,19 @@ def records(xml):
     return xml.count("<Record>")
 
 
+# Far more pages than any demo export has at a page size of one.
+PAGE_CAP = 10000
+
+
+def all_pages(pages, cap=PAGE_CAP):
+    """Every page a paging generator gives; a bound that stops moving fails
+    the test at the cap instead of hanging it."""
+    taken = list(itertools.islice(pages, cap + 1))
+    if len(taken) > cap:
+        raise AssertionError("paging did not end within %d pages" % cap)
+    return taken
+
+
 class Stop(Exception):
     pass
 
@@ -76,9 +90,9 @@ class PagingTest(DemoDatabaseTest):
         ]
         for name, cls, options in kinds:
             with self.subTest(name), cls() as exporter:
-                pages = list(exporter.pages(self.admin, *options, per_count=2))
+                pages = all_pages(exporter.pages(self.admin, *options, per_count=2))
                 whole = exporter.pages(self.admin, *options, per_count=0)
-                (only,) = list(whole)
+                (only,) = all_pages(whole)
                 self.assertGreater(len(pages), 1)
                 self.assertEqual(sum(records(page.xml) for page in pages), records(only.xml))
                 bounds = [page.time_stamp for page in pages]
@@ -88,7 +102,7 @@ class PagingTest(DemoDatabaseTest):
     def test_paging_resumes_from_a_stored_bound(self):
         with ovardx.clsArapPlan() as plan:
             plan.Filter("DateFrom=2025-1-1")
-            first, second = list(plan.pages(self.admin, per_count=20))[:2]
+            first, second = itertools.islice(plan.pages(self.admin, per_count=20), 2)
             resumed = next(plan.pages(self.admin, per_count=20, time_stamp=first.time_stamp))
             self.assertEqual(resumed, second)
 
@@ -197,7 +211,7 @@ class ContractImportTest(DemoDatabaseTest):
             contracts.OnProgress(lambda cur, total: progress.append((cur, total)))
             contracts.Import(self.admin, NEW_CONTRACT)
             self.assertEqual(progress, [(1, 1)])
-            (page,) = list(contracts.pages(self.admin, time_stamp=bound))
+            (page,) = all_pages(contracts.pages(self.admin, time_stamp=bound))
             self.assertEqual(records(page.xml), 1)
             self.assertIn("<ContractNo>PY-0001</ContractNo>", page.xml)
             self.assertIn("<TaxPriceFor>113</TaxPriceFor>", page.xml)

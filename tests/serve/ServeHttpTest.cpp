@@ -25,6 +25,7 @@
 #include "tests/serve/SelfSignedCertificate.h"
 #include "tests/serve/ServeTestSupport.h"
 #include "tests/support/DemoDatabaseFixture.h"
+#include "tests/support/PageCap.h"
 #include "tools/ovardx/serve/Endpoints.h"
 
 namespace ovardx::testing {
@@ -265,6 +266,7 @@ TEST_F(ServeHttpTest, PagingEveryKindToTheEndGivesTheLibrarysDocuments) {
         std::string bound;
         int pages = 0;
         do {
+            ASSERT_LT(pages, kPageCap) << what << ": paging did not end";
             const LibraryPage expected = kind.library(bound);
             ASSERT_TRUE(expected.ok) << what << ": " << expected.error;
             httplib::Params params = kind.params;

@@ -22,6 +22,7 @@
 #include "tests/concurrency/ContractDocuments.h"
 #include "tests/serve/ServeTestSupport.h"
 #include "tests/support/DemoDatabaseFixture.h"
+#include "tests/support/PageCap.h"
 
 namespace ovardx::testing {
 namespace {
@@ -79,6 +80,7 @@ TEST_F(ServeLoadTest, SixteenClientsPageWhileImportsRunAndNothingIsLostOrSavedTw
     // Imports touch contracts only: plan and bill pages must stay the library's.
     std::vector<std::string> planPages, billPages;
     for (std::string bound;;) {
+        ASSERT_LT(planPages.size(), std::size_t{kPageCap}) << "plan paging did not end";
         clsArapPlan plan;
         std::string props = props_, xml, max, error;
         ASSERT_TRUE(plan.Export(props, xml, kPer, bound, max, error)) << error;
@@ -86,6 +88,7 @@ TEST_F(ServeLoadTest, SixteenClientsPageWhileImportsRunAndNothingIsLostOrSavedTw
         if (bound == kZero) break;
     }
     for (std::string bound;;) {
+        ASSERT_LT(billPages.size(), std::size_t{kPageCap}) << "bill paging did not end";
         clsReceiveBill bills;
         std::string props = props_, xml, max, error;
         ASSERT_TRUE(bills.Export(props, xml, 0, kPer, bound, max, error)) << error;
@@ -111,7 +114,7 @@ TEST_F(ServeLoadTest, SixteenClientsPageWhileImportsRunAndNothingIsLostOrSavedTw
                                  std::vector<std::string>* seenContracts) {
         auto client = service.Client();
         std::string bound;
-        for (std::size_t page = 0; page < 1000; ++page) {
+        for (std::size_t page = 0; page < std::size_t{kPageCap}; ++page) {
             httplib::Params params = fixed;
             params.emplace("per-count", std::to_string(kPer));
             if (!bound.empty()) params.emplace("timestamp", bound);
