@@ -73,11 +73,6 @@ protected:
                    KeyOf(erp::kWebServiceUserId) + "\r\nContent-Length: " + std::to_string(document.size()) +
                    "\r\n\r\n" + document;
     }
-    static bool Eventually(const std::function<bool()>& condition) {
-        for (const auto end = Clock::now() + 20s; Clock::now() < end; std::this_thread::sleep_for(10ms))
-            if (condition()) return true;
-        return false;
-    }
 
     TemporaryFolder folder_;
     std::filesystem::path path_;

@@ -46,11 +46,6 @@ protected:
         const auto result = client.Get("/v1/health");
         return result ? result->status : -1;
     }
-    static bool Eventually(const std::function<bool()>& condition) {
-        for (const auto end = Clock::now() + 20s; Clock::now() < end; std::this_thread::sleep_for(20ms))
-            if (condition()) return true;
-        return false;
-    }
 
     TemporaryFolder folder_;
     std::filesystem::path path_;

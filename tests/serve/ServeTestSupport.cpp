@@ -1,5 +1,7 @@
 #include "tests/serve/ServeTestSupport.h"
 
+#include <chrono>
+
 #include "erp/DemoData.h"
 #include "tools/ovardx/serve/KeyHash.h"
 
@@ -46,6 +48,14 @@ const std::map<int, std::pair<std::string, std::string>>& Keys() {
 const std::string& KeyOf(int user) { return Keys().at(user).first; }
 
 httplib::Headers BearerOf(int user) { return {{"Authorization", "Bearer " + KeyOf(user)}}; }
+
+bool Eventually(const std::function<bool()>& condition) {
+    using namespace std::chrono_literals;
+    for (const auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(10ms))
+        if (condition()) return true;
+    return false;
+}
 
 std::string TestConfigText(const std::filesystem::path& database) {
     std::string text = "[serve]\nlisten = 127.0.0.1:0\nconnect-string = Provider=SQLite;Data Source=" +

@@ -37,6 +37,10 @@ private:
 const std::string& KeyOf(int user);
 httplib::Headers BearerOf(int user);
 
+// Whether condition holds within 20 s, asked every 10 ms: for what a
+// service does on its own threads.
+bool Eventually(const std::function<bool()>& condition);
+
 // A configuration for the database at path: 127.0.0.1, a free port, a key
 // "user-N" for each demo user (language eng).
 serve::ServeConfig TestConfig(const std::filesystem::path& database);
