@@ -66,7 +66,10 @@ PKG_CONFIG_PATH="$libdir/pkgconfig" consumer pkg-config -DWITH_PKG_CONFIG=ON
 # (the run path in Libs) and uses the staged library.
 PKG_CONFIG_PATH="$libdir/pkgconfig" c++ -std=c++20 examples/consumer/plan_pages.cpp -o "$work/plain_pkg_config" \
   $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs ovardx)
-env -u LD_LIBRARY_PATH ldd "$work/plain_pkg_config" | grep -q "libovardx.so.0 => $libdir/" \
+# pkg-config may answer the run path through the .pc file's own folder
+# (lib/pkgconfig/../../lib): compare the resolved files, not the spelling.
+found=$(env -u LD_LIBRARY_PATH ldd "$work/plain_pkg_config" | sed -n 's/.*libovardx\.so\.0 => \([^ ]*\) .*/\1/p')
+[ -n "$found" ] && [ "$(readlink -f "$found")" = "$(readlink -f "$libdir/libovardx.so.0")" ] \
   || fail "the pkg-config program does not find the staged library: $(ldd "$work/plain_pkg_config" | grep ovardx)"
 counted=$(env -u LD_LIBRARY_PATH "$work/plain_pkg_config" "$work/demo.db") || fail "plain pkg-config program"
 echo "plain pkg-config: $counted"
