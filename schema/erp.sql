@@ -3,17 +3,21 @@
 -- Column types are those SQL Server gives the ERP's columns, so the SQLite
 -- connection converts each value by its declared type:
 --   ROWVERSION       8-byte big-endian row version, stored as a BLOB
---   DATETIME         text "yyyy-mm-dd", optionally followed by a blank or "T"
---                    and "hh:mm[:ss[.fff]]" (any number of fraction digits);
---                    a CHECK in plain SQL refuses anything else, so every
---                    stored value reads back as a date. Compared and sorted
---                    as SQL Server compares datetime values, whatever the
---                    form ("2025-07-14" = "2025-07-14 00:00:00"), through
---                    the DATETIME collation every connection of this code
---                    registers. Plain sqlite3 clients, which lack it, can
---                    read and write these columns (no index holds one) but
---                    cannot compare or sort them ("no such collation
---                    sequence: DATETIME").
+--   DATETIME         text in one form per value, the one DateTime::ToText
+--                    writes: "yyyy-mm-dd" at midnight, else
+--                    "yyyy-mm-dd hh:mm:ss", or "yyyy-mm-dd hh:mm:ss.fff"
+--                    when the milliseconds are not zero. Writers may use
+--                    any of "yyyy-mm-dd", optionally followed by a blank or
+--                    "T" and "hh:mm[:ss[.fff]]" (any number of fraction
+--                    digits, those past the millisecond dropped); a CHECK in
+--                    plain SQL refuses anything else, and triggers rewrite
+--                    what it admits to the stored form. One text per value
+--                    whose byte order is the time order, so SQLite's own
+--                    comparisons (BINARY) sort and compare these columns in
+--                    any client. Only a literal in another form compares by
+--                    value alone through the DATETIME collation, which the
+--                    library's translated statements name and every
+--                    connection of this code registers; no column needs it.
 --   DECIMAL(p,s)     amounts, rates, quantities; a number whose magnitude is
 --                    below 10^18, as DECIMAL(28,10) holds it (checked, so no
 --                    text and no value an export cannot write gets in)
@@ -167,7 +171,7 @@ CREATE TABLE t_rp_contact (
   FType            INT NOT NULL,
   FYear            INT,
   FPeriod          INT,
-  FDate            DATETIME COLLATE DATETIME CONSTRAINT FDate_is_a_date CHECK (FDate IS NULL OR (typeof(FDate) = 'text'
+  FDate            DATETIME CONSTRAINT FDate_is_a_date CHECK (FDate IS NULL OR (typeof(FDate) = 'text'
                      AND length(CAST(FDate AS BLOB)) = length(FDate)
                      AND substr(FDate, 1, 10) GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]' AND substr(FDate, 1, 4) >= '1753'
                      AND substr(FDate, 6, 2) BETWEEN '01' AND '12'
@@ -192,11 +196,36 @@ CREATE TABLE t_rp_contact (
 CREATE INDEX ix_rp_contact_ModifyTime ON t_rp_contact (FModifyTime);
 CREATE INDEX ix_rp_contact_Customer ON t_rp_contact (FCustomer);
 
+-- A date is stored in the one form DateTime::ToText writes (see the header),
+-- whatever form the writer used; these triggers rewrite any other.
+CREATE TRIGGER tr_rp_contact_dates_insert AFTER INSERT ON t_rp_contact
+WHEN NOT (NEW.FDate IS NULL OR length(NEW.FDate) = 10 OR (substr(NEW.FDate, 11, 1) = ' '
+       AND ((length(NEW.FDate) = 19 AND substr(NEW.FDate, 12) <> '00:00:00') OR (length(NEW.FDate) = 23 AND substr(NEW.FDate, 20) <> '.000'))))
+BEGIN
+  UPDATE t_rp_contact
+   SET FDate = (SELECT CASE WHEN substr(f, 11) = ' 00:00:00.000' THEN substr(f, 1, 10)
+                   WHEN substr(f, 20) = '.000' THEN substr(f, 1, 19) ELSE f END
+              FROM (SELECT substr(p || substr('00:00:00.000', length(p) - 10), 1, 23) AS f
+                    FROM (SELECT substr(NEW.FDate, 1, 10) || ' ' || substr(NEW.FDate, 12) AS p)))
+   WHERE rowid = NEW.rowid;
+END;
+CREATE TRIGGER tr_rp_contact_dates_update AFTER UPDATE OF FDate ON t_rp_contact
+WHEN NOT (NEW.FDate IS NULL OR length(NEW.FDate) = 10 OR (substr(NEW.FDate, 11, 1) = ' '
+       AND ((length(NEW.FDate) = 19 AND substr(NEW.FDate, 12) <> '00:00:00') OR (length(NEW.FDate) = 23 AND substr(NEW.FDate, 20) <> '.000'))))
+BEGIN
+  UPDATE t_rp_contact
+   SET FDate = (SELECT CASE WHEN substr(f, 11) = ' 00:00:00.000' THEN substr(f, 1, 10)
+                   WHEN substr(f, 20) = '.000' THEN substr(f, 1, 19) ELSE f END
+              FROM (SELECT substr(p || substr('00:00:00.000', length(p) - 10), 1, 23) AS f
+                    FROM (SELECT substr(NEW.FDate, 1, 10) || ' ' || substr(NEW.FDate, 12) AS p)))
+   WHERE rowid = NEW.rowid;
+END;
+
 CREATE TABLE t_rp_plan_ar (
   FID              INTEGER PRIMARY KEY,
   FOrgID           INT NOT NULL,
   FIndex           INT NOT NULL DEFAULT 0,
-  FDate            DATETIME COLLATE DATETIME CONSTRAINT FDate_is_a_date CHECK (FDate IS NULL OR (typeof(FDate) = 'text'
+  FDate            DATETIME CONSTRAINT FDate_is_a_date CHECK (FDate IS NULL OR (typeof(FDate) = 'text'
                      AND length(CAST(FDate AS BLOB)) = length(FDate)
                      AND substr(FDate, 1, 10) GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]' AND substr(FDate, 1, 4) >= '1753'
                      AND substr(FDate, 6, 2) BETWEEN '01' AND '12'
@@ -212,11 +241,37 @@ CREATE TABLE t_rp_plan_ar (
 );
 CREATE INDEX ix_rp_plan_ar_Org ON t_rp_plan_ar (FOrgID);
 
+-- Created before the union triggers below, so SQLite runs them after those
+-- (it runs a table's triggers newest first): the union then counts the row
+-- under the form written and the rewrite moves the count to the stored form.
+CREATE TRIGGER tr_rp_plan_ar_dates_insert AFTER INSERT ON t_rp_plan_ar
+WHEN NOT (NEW.FDate IS NULL OR length(NEW.FDate) = 10 OR (substr(NEW.FDate, 11, 1) = ' '
+       AND ((length(NEW.FDate) = 19 AND substr(NEW.FDate, 12) <> '00:00:00') OR (length(NEW.FDate) = 23 AND substr(NEW.FDate, 20) <> '.000'))))
+BEGIN
+  UPDATE t_rp_plan_ar
+   SET FDate = (SELECT CASE WHEN substr(f, 11) = ' 00:00:00.000' THEN substr(f, 1, 10)
+                   WHEN substr(f, 20) = '.000' THEN substr(f, 1, 19) ELSE f END
+              FROM (SELECT substr(p || substr('00:00:00.000', length(p) - 10), 1, 23) AS f
+                    FROM (SELECT substr(NEW.FDate, 1, 10) || ' ' || substr(NEW.FDate, 12) AS p)))
+   WHERE rowid = NEW.rowid;
+END;
+CREATE TRIGGER tr_rp_plan_ar_dates_update AFTER UPDATE OF FDate ON t_rp_plan_ar
+WHEN NOT (NEW.FDate IS NULL OR length(NEW.FDate) = 10 OR (substr(NEW.FDate, 11, 1) = ' '
+       AND ((length(NEW.FDate) = 19 AND substr(NEW.FDate, 12) <> '00:00:00') OR (length(NEW.FDate) = 23 AND substr(NEW.FDate, 20) <> '.000'))))
+BEGIN
+  UPDATE t_rp_plan_ar
+   SET FDate = (SELECT CASE WHEN substr(f, 11) = ' 00:00:00.000' THEN substr(f, 1, 10)
+                   WHEN substr(f, 20) = '.000' THEN substr(f, 1, 19) ELSE f END
+              FROM (SELECT substr(p || substr('00:00:00.000', length(p) - 10), 1, 23) AS f
+                    FROM (SELECT substr(NEW.FDate, 1, 10) || ' ' || substr(NEW.FDate, 12) AS p)))
+   WHERE rowid = NEW.rowid;
+END;
+
 CREATE TABLE t_Rp_plan_ap (
   FID              INTEGER PRIMARY KEY,
   FOrgID           INT NOT NULL,
   FIndex           INT NOT NULL DEFAULT 0,
-  FDate            DATETIME COLLATE DATETIME CONSTRAINT FDate_is_a_date CHECK (FDate IS NULL OR (typeof(FDate) = 'text'
+  FDate            DATETIME CONSTRAINT FDate_is_a_date CHECK (FDate IS NULL OR (typeof(FDate) = 'text'
                      AND length(CAST(FDate AS BLOB)) = length(FDate)
                      AND substr(FDate, 1, 10) GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]' AND substr(FDate, 1, 4) >= '1753'
                      AND substr(FDate, 6, 2) BETWEEN '01' AND '12'
@@ -232,6 +287,29 @@ CREATE TABLE t_Rp_plan_ap (
 );
 CREATE INDEX ix_Rp_plan_ap_Org ON t_Rp_plan_ap (FOrgID);
 
+CREATE TRIGGER tr_Rp_plan_ap_dates_insert AFTER INSERT ON t_Rp_plan_ap
+WHEN NOT (NEW.FDate IS NULL OR length(NEW.FDate) = 10 OR (substr(NEW.FDate, 11, 1) = ' '
+       AND ((length(NEW.FDate) = 19 AND substr(NEW.FDate, 12) <> '00:00:00') OR (length(NEW.FDate) = 23 AND substr(NEW.FDate, 20) <> '.000'))))
+BEGIN
+  UPDATE t_Rp_plan_ap
+   SET FDate = (SELECT CASE WHEN substr(f, 11) = ' 00:00:00.000' THEN substr(f, 1, 10)
+                   WHEN substr(f, 20) = '.000' THEN substr(f, 1, 19) ELSE f END
+              FROM (SELECT substr(p || substr('00:00:00.000', length(p) - 10), 1, 23) AS f
+                    FROM (SELECT substr(NEW.FDate, 1, 10) || ' ' || substr(NEW.FDate, 12) AS p)))
+   WHERE rowid = NEW.rowid;
+END;
+CREATE TRIGGER tr_Rp_plan_ap_dates_update AFTER UPDATE OF FDate ON t_Rp_plan_ap
+WHEN NOT (NEW.FDate IS NULL OR length(NEW.FDate) = 10 OR (substr(NEW.FDate, 11, 1) = ' '
+       AND ((length(NEW.FDate) = 19 AND substr(NEW.FDate, 12) <> '00:00:00') OR (length(NEW.FDate) = 23 AND substr(NEW.FDate, 20) <> '.000'))))
+BEGIN
+  UPDATE t_Rp_plan_ap
+   SET FDate = (SELECT CASE WHEN substr(f, 11) = ' 00:00:00.000' THEN substr(f, 1, 10)
+                   WHEN substr(f, 20) = '.000' THEN substr(f, 1, 19) ELSE f END
+              FROM (SELECT substr(p || substr('00:00:00.000', length(p) - 10), 1, 23) AS f
+                    FROM (SELECT substr(NEW.FDate, 1, 10) || ' ' || substr(NEW.FDate, 12) AS p)))
+   WHERE rowid = NEW.rowid;
+END;
+
 -- The plan entries of both plan tables without duplicates: what the plan
 -- export's union of the two tables gives, kept up by the triggers below so
 -- that a page reads the entries of its own headers through an index instead
@@ -242,7 +320,7 @@ CREATE INDEX ix_Rp_plan_ap_Org ON t_Rp_plan_ap (FOrgID);
 -- write plan rows.
 CREATE TABLE t_rp_plan_union (
   FOrgID           INT,
-  FDate            DATETIME COLLATE DATETIME CONSTRAINT FDate_is_a_date CHECK (FDate IS NULL OR (typeof(FDate) = 'text'
+  FDate            DATETIME CONSTRAINT FDate_is_a_date CHECK (FDate IS NULL OR (typeof(FDate) = 'text'
                      AND length(CAST(FDate AS BLOB)) = length(FDate)
                      AND substr(FDate, 1, 10) GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]' AND substr(FDate, 1, 4) >= '1753'
                      AND substr(FDate, 6, 2) BETWEEN '01' AND '12'
@@ -314,7 +392,7 @@ CREATE TABLE t_RPContract (
   FContractTypeID   INT,
   FContractNo       NVARCHAR(255) COLLATE NOCASE,
   FContractName     NVARCHAR(255) COLLATE NOCASE,
-  FDate             DATETIME COLLATE DATETIME CONSTRAINT FDate_is_a_date CHECK (FDate IS NULL OR (typeof(FDate) = 'text'
+  FDate             DATETIME CONSTRAINT FDate_is_a_date CHECK (FDate IS NULL OR (typeof(FDate) = 'text'
                       AND length(CAST(FDate AS BLOB)) = length(FDate)
                       AND substr(FDate, 1, 10) GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]' AND substr(FDate, 1, 4) >= '1753'
                       AND substr(FDate, 6, 2) BETWEEN '01' AND '12'
@@ -354,6 +432,29 @@ CREATE INDEX ix_RPContract_ContractNo ON t_RPContract (FContractNo);
 CREATE UNIQUE INDEX ux_RPContract_No ON t_RPContract (FRP, FContractNo, FSystemType) WHERE FContractNo <> '';
 CREATE INDEX ix_RPContract_UUID ON t_RPContract (UUID);
 
+CREATE TRIGGER tr_RPContract_dates_insert AFTER INSERT ON t_RPContract
+WHEN NOT (NEW.FDate IS NULL OR length(NEW.FDate) = 10 OR (substr(NEW.FDate, 11, 1) = ' '
+       AND ((length(NEW.FDate) = 19 AND substr(NEW.FDate, 12) <> '00:00:00') OR (length(NEW.FDate) = 23 AND substr(NEW.FDate, 20) <> '.000'))))
+BEGIN
+  UPDATE t_RPContract
+   SET FDate = (SELECT CASE WHEN substr(f, 11) = ' 00:00:00.000' THEN substr(f, 1, 10)
+                   WHEN substr(f, 20) = '.000' THEN substr(f, 1, 19) ELSE f END
+              FROM (SELECT substr(p || substr('00:00:00.000', length(p) - 10), 1, 23) AS f
+                    FROM (SELECT substr(NEW.FDate, 1, 10) || ' ' || substr(NEW.FDate, 12) AS p)))
+   WHERE rowid = NEW.rowid;
+END;
+CREATE TRIGGER tr_RPContract_dates_update AFTER UPDATE OF FDate ON t_RPContract
+WHEN NOT (NEW.FDate IS NULL OR length(NEW.FDate) = 10 OR (substr(NEW.FDate, 11, 1) = ' '
+       AND ((length(NEW.FDate) = 19 AND substr(NEW.FDate, 12) <> '00:00:00') OR (length(NEW.FDate) = 23 AND substr(NEW.FDate, 20) <> '.000'))))
+BEGIN
+  UPDATE t_RPContract
+   SET FDate = (SELECT CASE WHEN substr(f, 11) = ' 00:00:00.000' THEN substr(f, 1, 10)
+                   WHEN substr(f, 20) = '.000' THEN substr(f, 1, 19) ELSE f END
+              FROM (SELECT substr(p || substr('00:00:00.000', length(p) - 10), 1, 23) AS f
+                    FROM (SELECT substr(NEW.FDate, 1, 10) || ' ' || substr(NEW.FDate, 12) AS p)))
+   WHERE rowid = NEW.rowid;
+END;
+
 CREATE TABLE t_rpcontractentry (
   FEntryID              INTEGER PRIMARY KEY,
   FContractID           INT NOT NULL,
@@ -378,7 +479,7 @@ CREATE TABLE t_rpcontractscheme (
   FEntryID      INTEGER PRIMARY KEY,
   FContractID   INT NOT NULL,
   FIndex        INT NOT NULL DEFAULT 0,
-  FReceiveDate  DATETIME COLLATE DATETIME CONSTRAINT FReceiveDate_is_a_date CHECK (FReceiveDate IS NULL OR (typeof(FReceiveDate) = 'text'
+  FReceiveDate  DATETIME CONSTRAINT FReceiveDate_is_a_date CHECK (FReceiveDate IS NULL OR (typeof(FReceiveDate) = 'text'
                   AND length(CAST(FReceiveDate AS BLOB)) = length(FReceiveDate)
                   AND substr(FReceiveDate, 1, 10) GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]' AND substr(FReceiveDate, 1, 4) >= '1753'
                   AND substr(FReceiveDate, 6, 2) BETWEEN '01' AND '12'
@@ -393,6 +494,29 @@ CREATE TABLE t_rpcontractscheme (
 );
 CREATE INDEX ix_rpcontractscheme_Contract ON t_rpcontractscheme (FContractID);
 
+CREATE TRIGGER tr_rpcontractscheme_dates_insert AFTER INSERT ON t_rpcontractscheme
+WHEN NOT (NEW.FReceiveDate IS NULL OR length(NEW.FReceiveDate) = 10 OR (substr(NEW.FReceiveDate, 11, 1) = ' '
+       AND ((length(NEW.FReceiveDate) = 19 AND substr(NEW.FReceiveDate, 12) <> '00:00:00') OR (length(NEW.FReceiveDate) = 23 AND substr(NEW.FReceiveDate, 20) <> '.000'))))
+BEGIN
+  UPDATE t_rpcontractscheme
+   SET FReceiveDate = (SELECT CASE WHEN substr(f, 11) = ' 00:00:00.000' THEN substr(f, 1, 10)
+                   WHEN substr(f, 20) = '.000' THEN substr(f, 1, 19) ELSE f END
+              FROM (SELECT substr(p || substr('00:00:00.000', length(p) - 10), 1, 23) AS f
+                    FROM (SELECT substr(NEW.FReceiveDate, 1, 10) || ' ' || substr(NEW.FReceiveDate, 12) AS p)))
+   WHERE rowid = NEW.rowid;
+END;
+CREATE TRIGGER tr_rpcontractscheme_dates_update AFTER UPDATE OF FReceiveDate ON t_rpcontractscheme
+WHEN NOT (NEW.FReceiveDate IS NULL OR length(NEW.FReceiveDate) = 10 OR (substr(NEW.FReceiveDate, 11, 1) = ' '
+       AND ((length(NEW.FReceiveDate) = 19 AND substr(NEW.FReceiveDate, 12) <> '00:00:00') OR (length(NEW.FReceiveDate) = 23 AND substr(NEW.FReceiveDate, 20) <> '.000'))))
+BEGIN
+  UPDATE t_rpcontractscheme
+   SET FReceiveDate = (SELECT CASE WHEN substr(f, 11) = ' 00:00:00.000' THEN substr(f, 1, 10)
+                   WHEN substr(f, 20) = '.000' THEN substr(f, 1, 19) ELSE f END
+              FROM (SELECT substr(p || substr('00:00:00.000', length(p) - 10), 1, 23) AS f
+                    FROM (SELECT substr(NEW.FReceiveDate, 1, 10) || ' ' || substr(NEW.FReceiveDate, 12) AS p)))
+   WHERE rowid = NEW.rowid;
+END;
+
 -- Receive bills (FPre 0) and advance receipts (FPre 1) ----------------------
 
 CREATE TABLE t_RP_NewReceiveBill (
@@ -402,7 +526,7 @@ CREATE TABLE t_RP_NewReceiveBill (
   FPre               SMALLINT NOT NULL DEFAULT 0,
   FYear              INT,
   FPeriod            INT,
-  FDate              DATETIME COLLATE DATETIME CONSTRAINT FDate_is_a_date CHECK (FDate IS NULL OR (typeof(FDate) = 'text'
+  FDate              DATETIME CONSTRAINT FDate_is_a_date CHECK (FDate IS NULL OR (typeof(FDate) = 'text'
                        AND length(CAST(FDate AS BLOB)) = length(FDate)
                        AND substr(FDate, 1, 10) GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]' AND substr(FDate, 1, 4) >= '1753'
                        AND substr(FDate, 6, 2) BETWEEN '01' AND '12'
@@ -411,7 +535,7 @@ CREATE TABLE t_RP_NewReceiveBill (
                        AND (length(FDate) = 10 OR (substr(FDate, 11, 6) GLOB '[ T][0-2][0-9]:[0-5][0-9]' AND substr(FDate, 12, 2) <= '23'
                          AND (length(FDate) = 16 OR (substr(FDate, 17, 3) GLOB ':[0-5][0-9]'
                            AND (length(FDate) = 19 OR (length(FDate) > 20 AND substr(FDate, 20, 1) = '.' AND substr(FDate, 21) NOT GLOB '*[^0-9]*')))))))),
-  FFincDate          DATETIME COLLATE DATETIME CONSTRAINT FFincDate_is_a_date CHECK (FFincDate IS NULL OR (typeof(FFincDate) = 'text'
+  FFincDate          DATETIME CONSTRAINT FFincDate_is_a_date CHECK (FFincDate IS NULL OR (typeof(FFincDate) = 'text'
                        AND length(CAST(FFincDate AS BLOB)) = length(FFincDate)
                        AND substr(FFincDate, 1, 10) GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]' AND substr(FFincDate, 1, 4) >= '1753'
                        AND substr(FFincDate, 6, 2) BETWEEN '01' AND '12'
@@ -447,7 +571,7 @@ CREATE TABLE t_RP_NewReceiveBill (
   FContractID        INT,
   FExplanation       NVARCHAR(255) COLLATE NOCASE,
   FChecker           INT,
-  FCheckDate         DATETIME COLLATE DATETIME CONSTRAINT FCheckDate_is_a_date CHECK (FCheckDate IS NULL OR (typeof(FCheckDate) = 'text'
+  FCheckDate         DATETIME CONSTRAINT FCheckDate_is_a_date CHECK (FCheckDate IS NULL OR (typeof(FCheckDate) = 'text'
                        AND length(CAST(FCheckDate AS BLOB)) = length(FCheckDate)
                        AND substr(FCheckDate, 1, 10) GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]' AND substr(FCheckDate, 1, 4) >= '1753'
                        AND substr(FCheckDate, 6, 2) BETWEEN '01' AND '12'
@@ -465,6 +589,53 @@ CREATE TABLE t_RP_NewReceiveBill (
 );
 CREATE INDEX ix_RP_NewReceiveBill_ModifyTime ON t_RP_NewReceiveBill (FModifyTime);
 CREATE INDEX ix_RP_NewReceiveBill_UUID ON t_RP_NewReceiveBill (UUID);
+
+CREATE TRIGGER tr_RP_NewReceiveBill_dates_insert AFTER INSERT ON t_RP_NewReceiveBill
+WHEN NOT (NEW.FDate IS NULL OR length(NEW.FDate) = 10 OR (substr(NEW.FDate, 11, 1) = ' '
+       AND ((length(NEW.FDate) = 19 AND substr(NEW.FDate, 12) <> '00:00:00') OR (length(NEW.FDate) = 23 AND substr(NEW.FDate, 20) <> '.000'))))
+  OR NOT (NEW.FFincDate IS NULL OR length(NEW.FFincDate) = 10 OR (substr(NEW.FFincDate, 11, 1) = ' '
+       AND ((length(NEW.FFincDate) = 19 AND substr(NEW.FFincDate, 12) <> '00:00:00') OR (length(NEW.FFincDate) = 23 AND substr(NEW.FFincDate, 20) <> '.000'))))
+  OR NOT (NEW.FCheckDate IS NULL OR length(NEW.FCheckDate) = 10 OR (substr(NEW.FCheckDate, 11, 1) = ' '
+       AND ((length(NEW.FCheckDate) = 19 AND substr(NEW.FCheckDate, 12) <> '00:00:00') OR (length(NEW.FCheckDate) = 23 AND substr(NEW.FCheckDate, 20) <> '.000'))))
+BEGIN
+  UPDATE t_RP_NewReceiveBill
+   SET FDate = (SELECT CASE WHEN substr(f, 11) = ' 00:00:00.000' THEN substr(f, 1, 10)
+                   WHEN substr(f, 20) = '.000' THEN substr(f, 1, 19) ELSE f END
+              FROM (SELECT substr(p || substr('00:00:00.000', length(p) - 10), 1, 23) AS f
+                    FROM (SELECT substr(NEW.FDate, 1, 10) || ' ' || substr(NEW.FDate, 12) AS p))),
+       FFincDate = (SELECT CASE WHEN substr(f, 11) = ' 00:00:00.000' THEN substr(f, 1, 10)
+                   WHEN substr(f, 20) = '.000' THEN substr(f, 1, 19) ELSE f END
+              FROM (SELECT substr(p || substr('00:00:00.000', length(p) - 10), 1, 23) AS f
+                    FROM (SELECT substr(NEW.FFincDate, 1, 10) || ' ' || substr(NEW.FFincDate, 12) AS p))),
+       FCheckDate = (SELECT CASE WHEN substr(f, 11) = ' 00:00:00.000' THEN substr(f, 1, 10)
+                   WHEN substr(f, 20) = '.000' THEN substr(f, 1, 19) ELSE f END
+              FROM (SELECT substr(p || substr('00:00:00.000', length(p) - 10), 1, 23) AS f
+                    FROM (SELECT substr(NEW.FCheckDate, 1, 10) || ' ' || substr(NEW.FCheckDate, 12) AS p)))
+   WHERE rowid = NEW.rowid;
+END;
+CREATE TRIGGER tr_RP_NewReceiveBill_dates_update AFTER UPDATE OF FDate, FFincDate, FCheckDate ON t_RP_NewReceiveBill
+WHEN NOT (NEW.FDate IS NULL OR length(NEW.FDate) = 10 OR (substr(NEW.FDate, 11, 1) = ' '
+       AND ((length(NEW.FDate) = 19 AND substr(NEW.FDate, 12) <> '00:00:00') OR (length(NEW.FDate) = 23 AND substr(NEW.FDate, 20) <> '.000'))))
+  OR NOT (NEW.FFincDate IS NULL OR length(NEW.FFincDate) = 10 OR (substr(NEW.FFincDate, 11, 1) = ' '
+       AND ((length(NEW.FFincDate) = 19 AND substr(NEW.FFincDate, 12) <> '00:00:00') OR (length(NEW.FFincDate) = 23 AND substr(NEW.FFincDate, 20) <> '.000'))))
+  OR NOT (NEW.FCheckDate IS NULL OR length(NEW.FCheckDate) = 10 OR (substr(NEW.FCheckDate, 11, 1) = ' '
+       AND ((length(NEW.FCheckDate) = 19 AND substr(NEW.FCheckDate, 12) <> '00:00:00') OR (length(NEW.FCheckDate) = 23 AND substr(NEW.FCheckDate, 20) <> '.000'))))
+BEGIN
+  UPDATE t_RP_NewReceiveBill
+   SET FDate = (SELECT CASE WHEN substr(f, 11) = ' 00:00:00.000' THEN substr(f, 1, 10)
+                   WHEN substr(f, 20) = '.000' THEN substr(f, 1, 19) ELSE f END
+              FROM (SELECT substr(p || substr('00:00:00.000', length(p) - 10), 1, 23) AS f
+                    FROM (SELECT substr(NEW.FDate, 1, 10) || ' ' || substr(NEW.FDate, 12) AS p))),
+       FFincDate = (SELECT CASE WHEN substr(f, 11) = ' 00:00:00.000' THEN substr(f, 1, 10)
+                   WHEN substr(f, 20) = '.000' THEN substr(f, 1, 19) ELSE f END
+              FROM (SELECT substr(p || substr('00:00:00.000', length(p) - 10), 1, 23) AS f
+                    FROM (SELECT substr(NEW.FFincDate, 1, 10) || ' ' || substr(NEW.FFincDate, 12) AS p))),
+       FCheckDate = (SELECT CASE WHEN substr(f, 11) = ' 00:00:00.000' THEN substr(f, 1, 10)
+                   WHEN substr(f, 20) = '.000' THEN substr(f, 1, 19) ELSE f END
+              FROM (SELECT substr(p || substr('00:00:00.000', length(p) - 10), 1, 23) AS f
+                    FROM (SELECT substr(NEW.FCheckDate, 1, 10) || ' ' || substr(NEW.FCheckDate, 12) AS p)))
+   WHERE rowid = NEW.rowid;
+END;
 
 -- Change log ------------------------------------------------------------------
 
@@ -592,4 +763,31 @@ WHEN OLD.FPre IN (0, 1)
 BEGIN
   INSERT INTO COM_DataChange (FSystemFlag, FType, FIfDelete, FChangedUUID)
   VALUES (2, CASE OLD.FPre WHEN 1 THEN 15 ELSE 5 END, 1, OLD.UUID);
+END;
+
+-- Dates of the plan union --------------------------------------------------------
+-- Its rows take the date of a plan row as written; kept in the stored form
+-- like every other date column.
+
+CREATE TRIGGER tr_rp_plan_union_dates_insert AFTER INSERT ON t_rp_plan_union
+WHEN NOT (NEW.FDate IS NULL OR length(NEW.FDate) = 10 OR (substr(NEW.FDate, 11, 1) = ' '
+       AND ((length(NEW.FDate) = 19 AND substr(NEW.FDate, 12) <> '00:00:00') OR (length(NEW.FDate) = 23 AND substr(NEW.FDate, 20) <> '.000'))))
+BEGIN
+  UPDATE t_rp_plan_union
+   SET FDate = (SELECT CASE WHEN substr(f, 11) = ' 00:00:00.000' THEN substr(f, 1, 10)
+                   WHEN substr(f, 20) = '.000' THEN substr(f, 1, 19) ELSE f END
+              FROM (SELECT substr(p || substr('00:00:00.000', length(p) - 10), 1, 23) AS f
+                    FROM (SELECT substr(NEW.FDate, 1, 10) || ' ' || substr(NEW.FDate, 12) AS p)))
+   WHERE rowid = NEW.rowid;
+END;
+CREATE TRIGGER tr_rp_plan_union_dates_update AFTER UPDATE OF FDate ON t_rp_plan_union
+WHEN NOT (NEW.FDate IS NULL OR length(NEW.FDate) = 10 OR (substr(NEW.FDate, 11, 1) = ' '
+       AND ((length(NEW.FDate) = 19 AND substr(NEW.FDate, 12) <> '00:00:00') OR (length(NEW.FDate) = 23 AND substr(NEW.FDate, 20) <> '.000'))))
+BEGIN
+  UPDATE t_rp_plan_union
+   SET FDate = (SELECT CASE WHEN substr(f, 11) = ' 00:00:00.000' THEN substr(f, 1, 10)
+                   WHEN substr(f, 20) = '.000' THEN substr(f, 1, 19) ELSE f END
+              FROM (SELECT substr(p || substr('00:00:00.000', length(p) - 10), 1, 23) AS f
+                    FROM (SELECT substr(NEW.FDate, 1, 10) || ' ' || substr(NEW.FDate, 12) AS p)))
+   WHERE rowid = NEW.rowid;
 END;

@@ -81,8 +81,9 @@ Database Database::Open(const std::string& path, OpenMode mode, int busyTimeoutM
     Database db(raw);
     if (code != SQLITE_OK) RaiseSqliteError(code, raw, kOpenError, path);
     sqlite3_extended_result_codes(raw, 1);
-    // Before anything reads the schema: DATETIME columns name the collation,
-    // and every statement the translation writes may call the functions.
+    // Before anything reads the schema: the DATETIME columns of databases
+    // made by earlier versions name the collation, and every statement the
+    // translation writes may use it and call the functions.
     RegisterSqlServerFunctions(raw);
     WatchStatements(raw);
     // Before the first statement: the schema read below already needs a
