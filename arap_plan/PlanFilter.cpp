@@ -2,21 +2,12 @@
 
 #include <string_view>
 
+#include "object_library/Text.h"
 #include "ovardx/Error.h"
 #include "session/LocalizedText.h"
 #include "session/SqlText.h"
 
 namespace ovardx {
-
-namespace {
-
-std::string TrimBlanks(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return std::string(text);
-}
-
-}  // namespace
 
 ValueDictionary ParsePlanFilter(const std::string& filterText, const std::string& language) {
     ValueDictionary filter;
@@ -28,11 +19,11 @@ ValueDictionary ParsePlanFilter(const std::string& filterText, const std::string
 
         const std::size_t equals = part.find('=');
         if (equals == std::string_view::npos) continue;
-        const std::string key = TrimBlanks(part.substr(0, equals));
-        const std::string value = TrimBlanks(part.substr(equals + 1));
+        const std::string key(TrimBlanks(part.substr(0, equals)));
+        const std::string value(TrimBlanks(part.substr(equals + 1)));
         // Keys are found without regard to case ("datefrom" sets DateFrom),
         // so the date check must match them the same way.
-        if ((EqualsIgnoreCase(key, "DateFrom") || EqualsIgnoreCase(key, "DateTo")) && !DateTime::Parse(value))
+        if ((EqualsNoCase(key, "DateFrom") || EqualsNoCase(key, "DateTo")) && !DateTime::Parse(value))
             Raise(errnum::kApplicationError, kPlanFilterSource, LoadLocalizedText(kInvalidDateText, language),
                   FailureKind::Input);
         if (!key.empty()) filter.SetValue(key, value);

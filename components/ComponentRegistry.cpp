@@ -4,6 +4,7 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "object_library/Text.h"
 #include "ovardx/Error.h"
 #include "ovardx/ValueDictionary.h"
 
@@ -13,15 +14,7 @@ namespace {
 
 struct LessIgnoreCase {
     using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-            char x = lower(a[i]);
-            char y = lower(b[i]);
-            if (x != y) return x < y;
-        }
-        return a.size() < b.size();
-    }
+    bool operator()(std::string_view a, std::string_view b) const { return LessNoCase(a, b); }
 };
 
 struct Table {

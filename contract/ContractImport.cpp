@@ -4,6 +4,7 @@
 
 #include "contract/ReferenceResolution.h"
 #include "object_library/ObjectLibraryGlobals.h"
+#include "object_library/Text.h"
 #include "ovardx/BusinessComponents.h"
 #include "ovardx/ComponentRegistry.h"
 #include "ovardx/Error.h"
@@ -35,12 +36,6 @@ Variant Divide(const Variant& a, const Variant& b) {
 Variant Add(double a, const Variant& b) { return b.IsNull() ? Variant::Null() : Variant(a + b.ToDouble()); }
 Variant Subtract(double a, const Variant& b) { return b.IsNull() ? Variant::Null() : Variant(a - b.ToDouble()); }
 
-std::string Trim(std::string text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // "yyyy-mm-dd" of a date value or date text.
 std::string DateText(const Variant& value) { return value.ToDate().DateText(); }
 
@@ -54,7 +49,7 @@ std::int32_t FindExistingContract(DatabaseConnection& connection, const ValueDic
     if (checkByUuid && record.HasKey("UUID")) {
         const std::string uuid = ObjectLibraryGlobals::NullToDefault(record.GetValue("UUID"), "").ToText();
         // A blank UUID (the export writes <UUID/> for none) names no contract.
-        if (!IsBlank(uuid)) id = FindContractByUUID(connection, Trim(uuid));
+        if (!IsBlank(uuid)) id = FindContractByUUID(connection, std::string(TrimBlanks(uuid)));
     }
     if (id == 0) id = FindContractByNumber(connection, frp, contractNo);
     return id;

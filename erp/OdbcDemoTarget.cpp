@@ -3,9 +3,9 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#include <cctype>
 #include <vector>
 
+#include "object_library/Text.h"
 #include "odbc_backend/ConnectionTarget.h"
 #include "odbc_backend/OdbcHandles.h"
 #include "odbc_backend/OdbcText.h"
@@ -55,14 +55,6 @@ struct OdbcDemoTarget::Connection {
 
 namespace {
 
-bool StartsWithWord(std::string_view sql, std::string_view word) {
-    while (!sql.empty() && std::isspace(static_cast<unsigned char>(sql.front()))) sql.remove_prefix(1);
-    if (sql.size() < word.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(sql[i])) != word[i]) return false;
-    return true;
-}
-
 // The bound value of one parameter, alive until the statement has run.
 struct Parameter {
     SQLLEN indicator = 0;
@@ -77,7 +69,7 @@ struct Parameter {
 class OdbcStatement final : public DemoStatement {
 public:
     OdbcStatement(const OdbcDemoTarget::Connection& connection, std::string_view sql)
-        : connection_(connection), statement_(connection.NewStatement()), insert_(StartsWithWord(sql, "INSERT")) {
+        : connection_(connection), statement_(connection.NewStatement()), insert_(StartsWithNoCase(TrimSpace(sql), "INSERT")) {
         connection_.Check(connection_.Run(statement_.get(), sql, true), SQL_HANDLE_STMT, statement_.get(),
                           "Preparing a statement");
     }

@@ -1,9 +1,8 @@
 #include "erp/SqlServerDemoDatabase.h"
 
-#include <cctype>
-
 #include "erp/DemoData.h"
 #include "erp/OdbcDemoTarget.h"
+#include "object_library/Text.h"
 #include "ovardx/Error.h"
 
 namespace ovardx::erp {
@@ -25,12 +24,7 @@ constexpr const char* kTables[] = {
     "t_User",         "T_SYSTEMPROFILE",
 };
 
-bool IsGoLine(std::string_view line) {
-    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.remove_suffix(1);
-    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.front()))) line.remove_prefix(1);
-    return line.size() == 2 && std::toupper(static_cast<unsigned char>(line[0])) == 'G' &&
-           std::toupper(static_cast<unsigned char>(line[1])) == 'O';
-}
+bool IsGoLine(std::string_view line) { return EqualsNoCase(TrimSpace(line), "GO"); }
 
 }  // namespace
 

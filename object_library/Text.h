@@ -2,17 +2,33 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace ovardx {
 
 // Helpers for the keys and keywords of connection strings, property strings
-// and statements. ASCII only, whatever the process's locale: these texts
-// are matched against fixed English words.
+// and statements. ASCII only, whatever the process's locale (unlike
+// std::toupper, which turns "i" into a dotted capital under a Turkish one):
+// these texts are matched against fixed English words. Bytes outside ASCII,
+// such as those of UTF-8 sequences, are left as they are.
 
 inline bool IsAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+inline char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// text with its ASCII letters in lower or upper case.
+inline std::string ToLowerAscii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = AsciiLower(c);
+    return lower;
+}
+inline std::string ToUpperAscii(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) c = AsciiUpper(c);
+    return upper;
+}
 
 // text without white space at either end.
 inline std::string_view TrimSpace(std::string_view text) {
@@ -33,6 +49,18 @@ inline std::string_view TrimBlanks(std::string_view text) {
 inline bool EqualsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+}
+
+// Whether a sorts before b but for the case of ASCII letters, comparing
+// bytes as char (a strict weak order for ordered containers).
+inline bool LessNoCase(std::string_view a, std::string_view b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return AsciiLower(x) < AsciiLower(y); });
+}
+
+// Whether text begins with prefix but for the case of ASCII letters.
+inline bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 // Where needle first occurs in text but for the case of ASCII letters, or

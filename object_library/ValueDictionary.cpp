@@ -1,17 +1,11 @@
 #include "ovardx/ValueDictionary.h"
 
-#include <algorithm>
-
+#include "object_library/Text.h"
 #include "ovardx/Error.h"
 
 namespace ovardx {
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) { return EqualsNoCase(a, b); }
 
 const ValueDictionary::Entry* ValueDictionary::Find(std::string_view key) const {
     for (const auto& entry : entries_)

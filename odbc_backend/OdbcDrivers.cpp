@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "object_library/Text.h"
 #include "odbc_backend/OdbcConnectionString.h"
@@ -21,9 +20,7 @@ constexpr std::array<std::string_view, 3> kPreferred = {"ODBC Driver 18 for SQL 
                                                         "FreeTDS"};
 
 bool Contains(std::string_view text, std::string_view part) {
-    return std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           }) != text.end();
+    return FindNoCase(text, part) != std::string_view::npos;
 }
 
 DriverDialect DialectOf(std::string_view name) {

@@ -1,7 +1,6 @@
 #include "odbc_backend/OleDbMapping.h"
 
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <map>
 
@@ -127,12 +126,6 @@ constexpr std::array<std::string_view, 7> kProviders = {"SQLOLEDB",  "MSOLEDBSQL
     sqlite::RaiseProviderError(sqlite::kOpenError, "Connection string refused: " + why);
 }
 
-std::string Upper(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper;
-}
-
 const KeyName* FindKey(std::string_view key) {
     for (const KeyName& known : kKeys)
         if (EqualsNoCase(known.name, key)) return &known;
@@ -146,7 +139,7 @@ bool IsPasswordKey(std::string_view key) {
 
 // Yes/no values as the providers spell them.
 bool Flag(const Attribute& attribute, bool allowSspi = false) {
-    const std::string value = Upper(attribute.value);
+    const std::string value = ToUpperAscii(attribute.value);
     if (value == "TRUE" || value == "YES" || value == "1" || (allowSspi && value == "SSPI")) return true;
     if (value == "FALSE" || value == "NO" || value == "0") return false;
     Refuse("'" + attribute.key + "' must be true or false, not '" + attribute.value + "'");
@@ -193,7 +186,7 @@ ServerAddress ParseServer(const Attribute& attribute) {
 // Encrypt as the driver spells it; nothing when the driver has no spelling
 // for the value.
 std::string EncryptValue(const Attribute& attribute, DriverDialect dialect) {
-    const std::string value = Upper(attribute.value);
+    const std::string value = ToUpperAscii(attribute.value);
     const bool on = value == "TRUE" || value == "YES" || value == "MANDATORY" || value == "1";
     const bool off = value == "FALSE" || value == "NO" || value == "OPTIONAL" || value == "0";
     const bool strict = value == "STRICT";
@@ -229,7 +222,7 @@ std::vector<Attribute> ParseOleDbProperties(std::string_view text) {
         Attribute property{std::string(piece), {}};
         if (property.key.empty()) Refuse("a value without a key");
         i = equals + 1;
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        while (i < text.size() && IsAsciiSpace(text[i])) ++i;
         if (i < text.size() && (text[i] == '"' || text[i] == '\'')) {
             const char quote = text[i++];
             for (;;) {
@@ -341,7 +334,7 @@ OdbcTarget MapOleDbToOdbc(std::string_view connectString, const SqlServerDriver&
         // The providers' own default: MSOLEDBSQL19 encrypts, the older ones do
         // not. Driver 18 alone would encrypt and check the certificate.
         const Attribute* provider = find(Property::Provider);
-        const bool mandatory = provider && Upper(TrimSpace(provider->value)).starts_with("MSOLEDBSQL19");
+        const bool mandatory = provider && ToUpperAscii(TrimSpace(provider->value)).starts_with("MSOLEDBSQL19");
         add("Encrypt", mandatory ? "Yes" : "No");
     }
     if (const Attribute* trust = find(Property::TrustServerCertificate)) {
@@ -353,7 +346,7 @@ OdbcTarget MapOleDbToOdbc(std::string_view connectString, const SqlServerDriver&
     if (const Attribute* application = find(Property::ApplicationName)) add("APP", application->value);
     if (const Attribute* language = find(Property::Language)) add("Language", language->value);
     if (const Attribute* intent = find(Property::ApplicationIntent)) {
-        const std::string value = Upper(intent->value);
+        const std::string value = ToUpperAscii(intent->value);
         if (value != "READONLY" && value != "READWRITE")
             Refuse("'" + intent->key + "' must be ReadOnly or ReadWrite, not '" + intent->value + "'");
         add("ApplicationIntent", value == "READONLY" ? "ReadOnly" : "ReadWrite");

@@ -22,14 +22,6 @@ constexpr const char* kServicePackSql =
 thread_local PropertyCollection t_sessionProperties;
 thread_local std::string t_servicePack;
 
-// Only the space character is trimmed in property strings.
-std::string TrimSpaces(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
-}
-
 // The statement time limit the properties set, in whole seconds (0: none);
 // nothing when they set none.
 std::optional<std::chrono::seconds> CommandTimeoutOf(const PropertyCollection& properties) {
@@ -91,10 +83,11 @@ std::string SplitFirst(std::string& text, std::string_view separator) noexcept {
     }
 }
 
-std::string ReadPropKey(std::string& text) { return TrimSpaces(SplitFirst(text, "=")); }
+std::string ReadPropKey(std::string& text) { return std::string(TrimBlanks(SplitFirst(text, "="))); }
 
+// Only the space character is trimmed in property strings.
 std::string ReadPropValue(std::string& text) {
-    text = TrimSpaces(text);
+    text = std::string(TrimBlanks(text));
     std::string value;
     if (!text.empty() && text.front() == '{') {
         text.erase(0, 1);
@@ -104,7 +97,7 @@ std::string ReadPropValue(std::string& text) {
     } else {
         value = SplitFirst(text, ";");
     }
-    return TrimSpaces(value);
+    return std::string(TrimBlanks(value));
 }
 
 bool ParsePropsString(const std::string& strPropsString) {
@@ -154,7 +147,7 @@ std::string GetPropFromString(const std::string& strPropsString, const std::stri
             found = found.substr(0, found.find(';'));
             if (found.size() > needle.size()) value = std::string(found.substr(needle.size()));
         }
-        if (TrimSpaces(key) == "Language" && TrimSpaces(value).empty()) value = "chs";
+        if (TrimBlanks(key) == "Language" && TrimBlanks(value).empty()) value = "chs";
     } catch (...) {
         // The lookup never fails; it answers what it has.
     }

@@ -2,20 +2,13 @@
 
 #include <sqlite3.h>
 
+#include "object_library/Text.h"
 #include "sqlite_backend/ColumnValue.h"
 #include "sqlite_backend/SqliteHandle.h"
 
 namespace ovardx::sqlite {
 
 namespace {
-
-std::string Lower(std::string_view name) {
-    std::string lower(name);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
 
 ColumnKind KindOf(ColumnType type) {
     switch (type) {
@@ -37,7 +30,7 @@ ColumnTypes::ColumnTypes(std::initializer_list<std::pair<std::string_view, Colum
 }
 
 void ColumnTypes::Add(std::string_view column, ColumnKind kind) {
-    const auto [entry, added] = kinds_.emplace(Lower(column), kind);
+    const auto [entry, added] = kinds_.emplace(ToLowerAscii(column), kind);
     if (!added && entry->second != kind) entry->second = ColumnKind::Ambiguous;
 }
 
@@ -46,7 +39,7 @@ void ColumnTypes::AddDeclared(std::string_view column, std::string_view declared
 }
 
 std::optional<ColumnKind> ColumnTypes::Find(std::string_view column) const {
-    const auto entry = kinds_.find(Lower(column));
+    const auto entry = kinds_.find(ToLowerAscii(column));
     if (entry == kinds_.end()) return std::nullopt;
     return entry->second;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -44,11 +43,11 @@ constexpr std::array kTypeNames{
 };
 
 std::string_view TypeWord(std::string_view declared) {
-    while (!declared.empty() && std::isspace(static_cast<unsigned char>(declared.front()))) {
+    while (!declared.empty() && IsAsciiSpace(declared.front())) {
         declared.remove_prefix(1);
     }
     const auto end = std::find_if(declared.begin(), declared.end(), [](char c) {
-        return c == '(' || std::isspace(static_cast<unsigned char>(c));
+        return c == '(' || IsAsciiSpace(c);
     });
     return declared.substr(0, static_cast<std::size_t>(end - declared.begin()));
 }
@@ -65,7 +64,7 @@ std::optional<double> ParseDouble(const std::string& text) {
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
     while (*end == ' ') ++end;
-    if (*end != '\0' || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
+    if (*end != '\0' || IsAsciiSpace(text.front())) return std::nullopt;
     return value;
 }
 

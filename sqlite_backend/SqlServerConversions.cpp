@@ -45,12 +45,6 @@ std::string_view TargetName(Family family) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool SameNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return (x >= 'A' && x <= 'Z' ? x - 'A' + 'a' : x) == y;
-           });
-}
-
 // --- integers -----------------------------------------------------------------
 
 std::int64_t CheckRange(std::int64_t value, Family family) {
@@ -70,8 +64,8 @@ std::int64_t CheckRange(std::int64_t value, Family family) {
 std::int64_t IntegerFromText(std::string_view text, Family family) {
     text = TrimBlanks(text);
     if (family == Family::Bit) {
-        if (SameNoCase(text, "true")) return 1;
-        if (SameNoCase(text, "false")) return 0;
+        if (EqualsNoCase(text, "true")) return 1;
+        if (EqualsNoCase(text, "false")) return 0;
     }
     if (text.empty()) return 0;
     const bool negative = text.front() == '-';

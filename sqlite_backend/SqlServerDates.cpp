@@ -176,12 +176,6 @@ constexpr std::array kPartNames{
     PartName{"millisecond", DatePart::Millisecond}, PartName{"ms", DatePart::Millisecond},
 };
 
-bool SameNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return (x >= 'A' && x <= 'Z' ? x - 'A' + 'a' : x) == y;
-           });
-}
-
 }  // namespace
 
 std::string CanonicalDateText(const DateTime& v) { return Format("%04d-%02d-%02d %02d:%02d:%02d.%03d", v); }
@@ -254,7 +248,7 @@ DateTime AddDays(const DateTime& value, double days, DateTypeInfo type) {
 
 std::optional<DatePart> DatePartNamed(std::string_view name) {
     for (const PartName& entry : kPartNames) {
-        if (SameNoCase(name, entry.name)) return entry.part;
+        if (EqualsNoCase(name, entry.name)) return entry.part;
     }
     return std::nullopt;
 }

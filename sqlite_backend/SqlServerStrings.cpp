@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "object_library/Text.h"
 #include "sqlite_backend/ProviderError.h"
 
 namespace ovardx::sqlite {
@@ -27,15 +28,13 @@ std::vector<std::size_t> CharacterOffsets(std::string_view text) {
     return offsets;
 }
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Byte offset of the first `find` in `text` at or after `from`, ignoring ASCII
 // case. UTF-8 is self-synchronizing, so a match starts on a character.
 std::size_t FindNoCase(std::string_view text, std::string_view find, std::size_t from) {
     if (find.empty() || from > text.size()) return std::string_view::npos;
     const auto begin = text.begin() + static_cast<std::ptrdiff_t>(from);
     const auto found = std::search(begin, text.end(), find.begin(), find.end(),
-                                   [](char a, char b) { return FoldAscii(a) == FoldAscii(b); });
+                                   [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
     return found == text.end() ? std::string_view::npos : static_cast<std::size_t>(found - text.begin());
 }
 

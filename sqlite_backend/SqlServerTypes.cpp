@@ -4,6 +4,8 @@
 #include <charconv>
 #include <vector>
 
+#include "object_library/Text.h"
+
 namespace ovardx::sqlite {
 
 namespace {
@@ -39,7 +41,7 @@ std::string Normalized(std::string_view text) {
     std::string out;
     for (char c : text) {
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
-        out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        out += AsciiLower(c);
     }
     return out;
 }

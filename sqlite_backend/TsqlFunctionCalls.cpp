@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "object_library/Text.h"
 #include "ovardx/Error.h"
 #include "sqlite_backend/SqlServerConversions.h"
 #include "sqlite_backend/SqlServerDates.h"
@@ -14,22 +15,6 @@ namespace {
 
 constexpr const char* kLocalNow = "strftime('%Y-%m-%d %H:%M:%f','now','localtime')";
 constexpr const char* kUtcNow = "strftime('%Y-%m-%d %H:%M:%f','now')";
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
-
-std::string Upper(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper;
-}
 
 // The text of a string literal token: 'it''s' and N'x' -> it's and x.
 
@@ -50,7 +35,7 @@ bool IsNumeric(ValueType type) {
 
 std::size_t ExpressionTranslator::CloseOfCall(std::size_t name) {
     if (!AtKind(TokenKind::Close))
-        RefuseTranslation(Offset(name), Upper(tokens_[name].text) + " without its closing parenthesis");
+        RefuseTranslation(Offset(name), ToUpperAscii(tokens_[name].text) + " without its closing parenthesis");
     return Advance();
 }
 
@@ -61,7 +46,7 @@ std::size_t ExpressionTranslator::ParseDatePart(std::size_t name) {
                            : std::nullopt;
     if (!known) {
         RefuseTranslation(part == kNoToken ? Offset(name) : Offset(part),
-                          Upper(tokens_[name].text) + " with a date part it does not know");
+                          ToUpperAscii(tokens_[name].text) + " with a date part it does not know");
     }
     tokens_[part].out = "'" + std::string(DatePartName(*known)) + "'";
     Advance();
@@ -96,14 +81,14 @@ SqlServerType ExpressionTranslator::ParseTypeName(std::size_t& first, std::size_
         }
     }
     const auto type = SqlServerType::Parse(text);
-    if (!type) RefuseTranslation(Offset(first), "conversion to " + Lower(text));
+    if (!type) RefuseTranslation(Offset(first), "conversion to " + ToLowerAscii(text));
     return *type;
 }
 
 void ExpressionTranslator::CheckConversion(std::size_t name, const Operand& value, const SqlServerType& target,
                                            std::optional<int> style, bool& dropStyle) {
     const ValueType source = value.type;
-    const std::string construct = Upper(tokens_[name].text) + " to " + target.ToText();
+    const std::string construct = ToUpperAscii(tokens_[name].text) + " to " + target.ToText();
     const auto refuse = [&](std::string_view why) { RefuseTranslation(Offset(name), construct + " " + std::string(why)); };
     dropStyle = false;
     if (source == ValueType::Binary || source == ValueType::Condition) refuse("from " + Describe(source));
@@ -205,7 +190,7 @@ Operand ExpressionTranslator::ParseConvert(std::size_t name) {
 }
 
 Operand ExpressionTranslator::ParseDateFunction(std::size_t name) {
-    const std::string function = Lower(tokens_[name].text);
+    const std::string function = ToLowerAscii(tokens_[name].text);
     const std::size_t open = Advance();
     std::size_t part = kNoToken;
     std::optional<DatePart> datePart;
@@ -215,14 +200,14 @@ Operand ExpressionTranslator::ParseDateFunction(std::size_t name) {
     } else {
         part = ParseDatePart(name);
         datePart = DatePartNamed(tokens_[part].text);
-        if (!AtText(",")) RefuseTranslation(Offset(name), Upper(function) + " without its arguments");
+        if (!AtText(",")) RefuseTranslation(Offset(name), ToUpperAscii(function) + " without its arguments");
         Advance();
     }
     std::vector<Operand> arguments = ParseArguments();
     const std::size_t close = CloseOfCall(name);
     const std::size_t expected = function == "dateadd" || function == "datediff" ? 2 : 1;
     if (arguments.size() != expected)
-        RefuseTranslation(Offset(name), Upper(function) + " with " + ArgumentCount(arguments.size() + (part != kNoToken)));
+        RefuseTranslation(Offset(name), ToUpperAscii(function) + " with " + ArgumentCount(arguments.size() + (part != kNoToken)));
 
     Operand result;
     result.first = name;
@@ -234,9 +219,9 @@ Operand ExpressionTranslator::ParseDateFunction(std::size_t name) {
     for (std::size_t i = firstDate; i < arguments.size(); ++i) {
         const Operand& date = arguments[i];
         if (!IsDate(date.type) && !IsNumeric(date.type) && date.type != ValueType::Text)
-            RefuseTranslation(Offset(name), Upper(function) + " of " + Describe(date.type));
+            RefuseTranslation(Offset(name), ToUpperAscii(function) + " of " + Describe(date.type));
         if (date.type == ValueType::Date && IsTimePart(*datePart))
-            RefuseTranslation(Offset(name), Upper(function) + " with date part " +
+            RefuseTranslation(Offset(name), ToUpperAscii(function) + " with date part " +
                                                 std::string(DatePartName(*datePart)) + " on a date");
         if (date.literal != kNoToken) {
             // The server reads DATEADD's text as datetime, the others' as datetime2.
@@ -245,7 +230,7 @@ Operand ExpressionTranslator::ParseDateFunction(std::size_t name) {
             try {
                 ConvertTextToDate(LiteralText(tokens_[date.literal].text), type, DateText::Literal);
             } catch (const Error&) {
-                RefuseTranslation(Offset(date.literal), Upper(function) + " of text that is no date");
+                RefuseTranslation(Offset(date.literal), ToUpperAscii(function) + " of text that is no date");
             }
         }
     }
@@ -270,7 +255,7 @@ Operand ExpressionTranslator::ParseDateFunction(std::size_t name) {
 Operand ExpressionTranslator::ParseCall(std::size_t name) {
     Nesting nesting(*this);
     if (Peek() == name) Advance();
-    const std::string function = Lower(tokens_[name].text);
+    const std::string function = ToLowerAscii(tokens_[name].text);
     if (function == "cast") return ParseCast(name);
     if (function == "convert") return ParseConvert(name);
     if (function == "dateadd" || function == "datediff" || function == "datepart" || function == "year" ||
@@ -282,7 +267,7 @@ Operand ExpressionTranslator::ParseCall(std::size_t name) {
     const std::size_t close = CloseOfCall(name);
     if (AtWord("over")) RefuseTranslation(Offset(Peek()), "window function OVER (...)");
 
-    const std::string shown = Upper(tokens_[name].text);
+    const std::string shown = ToUpperAscii(tokens_[name].text);
     const auto arity = [&](std::size_t low, std::size_t high) {
         if (arguments.size() < low || arguments.size() > high)
             RefuseTranslation(Offset(name), shown + " with " + ArgumentCount(arguments.size()));

@@ -11,6 +11,7 @@
 #include <libxml/entities.h>
 #include <libxml/parserInternals.h>
 
+#include "object_library/Text.h"
 #include "xml/CostlyMarkup.h"
 #include "xml/XmlHandles.h"
 
@@ -29,12 +30,7 @@ constexpr std::size_t kChunkSize = 64 * 1024;
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool IsUtf8Name(std::string_view name) {
-    auto same = [&](std::string_view utf8) {
-        return name.size() == utf8.size() && std::equal(name.begin(), name.end(), utf8.begin(), [](char a, char b) {
-                   return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
-               });
-    };
-    return same("UTF-8") || same("UTF8");
+    return EqualsNoCase(name, "UTF-8") || EqualsNoCase(name, "UTF8");
 }
 
 // The encoding the XML declaration at the start of the text names, if any:

@@ -1,5 +1,6 @@
 #include "tools/ovardx/serve/Authentication.h"
 
+#include "object_library/Text.h"
 #include "tools/ovardx/serve/KeyHash.h"
 
 namespace ovardx::serve {
@@ -9,13 +10,8 @@ namespace {
 // The token of "Bearer TOKEN" (the scheme in any letter case), or nothing.
 std::string_view BearerToken(std::string_view header) {
     constexpr std::string_view kScheme = "bearer ";
-    if (header.size() <= kScheme.size()) return {};
-    for (std::size_t i = 0; i < kScheme.size(); ++i)
-        if ((header[i] | 0x20) != kScheme[i]) return {};
-    std::string_view token = header.substr(kScheme.size());
-    while (!token.empty() && token.front() == ' ') token.remove_prefix(1);
-    while (!token.empty() && token.back() == ' ') token.remove_suffix(1);
-    return token;
+    if (header.size() <= kScheme.size() || !StartsWithNoCase(header, kScheme)) return {};
+    return TrimBlanks(header.substr(kScheme.size()));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "tools/ovardx/serve/ErrorScrubber.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <string_view>
 
@@ -51,11 +50,11 @@ bool StartsPath(const std::string& text, std::size_t at) {
     if (text[at] != '/') return false;
     if (at == 0) return true;
     const char before = text[at - 1];
-    return std::isspace(static_cast<unsigned char>(before)) || std::string_view("'\"(=:[").find(before) != std::string_view::npos;
+    return IsAsciiSpace(before) || std::string_view("'\"(=:[").find(before) != std::string_view::npos;
 }
 
 bool EndsPath(char c) {
-    return std::isspace(static_cast<unsigned char>(c)) || std::string_view("'\"),;]").find(c) != std::string_view::npos;
+    return IsAsciiSpace(c) || std::string_view("'\"),;]").find(c) != std::string_view::npos;
 }
 
 }  // namespace

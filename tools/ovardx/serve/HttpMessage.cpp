@@ -3,16 +3,11 @@
 #include <algorithm>
 #include <optional>
 
+#include "object_library/Text.h"
+
 namespace ovardx::serve {
 
 namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
 
 std::optional<int> HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -45,7 +40,7 @@ std::optional<std::string> Decode(std::string_view text, bool plusIsSpace) {
 
 std::string HttpRequest::Header(std::string_view name) const {
     for (const auto& [key, value] : headers)
-        if (SameName(key, name)) return value;
+        if (EqualsNoCase(key, name)) return value;
     return {};
 }
 
@@ -53,7 +48,7 @@ bool HttpRequest::HasHeader(std::string_view name) const { return HeaderCount(na
 
 std::size_t HttpRequest::HeaderCount(std::string_view name) const {
     return static_cast<std::size_t>(
-        std::count_if(headers.begin(), headers.end(), [name](const auto& header) { return SameName(header.first, name); }));
+        std::count_if(headers.begin(), headers.end(), [name](const auto& header) { return EqualsNoCase(header.first, name); }));
 }
 
 bool HttpRequest::HasBody() const {
@@ -64,7 +59,7 @@ bool HttpRequest::HasBody() const {
 
 void HttpResponse::SetHeader(std::string_view name, std::string value) {
     for (auto& [key, existing] : headers)
-        if (SameName(key, name)) {
+        if (EqualsNoCase(key, name)) {
             existing = std::move(value);
             return;
         }
@@ -73,7 +68,7 @@ void HttpResponse::SetHeader(std::string_view name, std::string value) {
 
 std::string HttpResponse::Header(std::string_view name) const {
     for (const auto& [key, value] : headers)
-        if (SameName(key, name)) return value;
+        if (EqualsNoCase(key, name)) return value;
     return {};
 }
 
@@ -109,7 +104,7 @@ std::string SerializeHead(const HttpResponse& response, std::size_t bodyLength) 
     head += ReasonPhrase(response.status);
     head += "\r\n";
     for (const auto& [name, value] : response.headers) {
-        if (SameName(name, "Content-Length") || SameName(name, "Connection")) continue;
+        if (EqualsNoCase(name, "Content-Length") || EqualsNoCase(name, "Connection")) continue;
         head += name + ": " + value + "\r\n";
     }
     head += "Content-Length: " + std::to_string(bodyLength) + "\r\n";

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <regex>
 
+#include "object_library/Text.h"
 #include "ovardx/DateTime.h"
 #include "session/TimeStamp.h"
 #include "tools/ovardx/serve/PropsString.h"
@@ -13,12 +14,6 @@ namespace ovardx::serve {
 namespace {
 
 constexpr std::size_t kMaxValue = 256;
-
-bool ContainsIgnoreCase(std::string_view text, std::string_view word) {
-    return std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
-               return (a | 0x20) == (b | 0x20);
-           }) != text.end();
-}
 
 // yyyy-m-d or yyyy-mm-dd, and a day the library's date reading takes
 // (a calendar day SQL Server's datetime holds, 1753 onwards), so that what
@@ -123,7 +118,7 @@ std::string PlanFilterText(const RequestParams& params, const std::string& opera
     for (const Criterion& criterion : kCriteria) {
         if (!params.Has(criterion.param)) continue;
         const std::string value = params.Text(criterion.param);
-        if (value.find('|') != std::string::npos || ContainsIgnoreCase(value, "tsql"))
+        if (value.find('|') != std::string::npos || FindNoCase(value, "tsql") != std::string::npos)
             throw BadRequest(std::string(criterion.param) + " must hold neither '|' nor 'TSql'");
         // '=' needs no check: the filter ends a key at its first '=', so
         // "garbage=C013" reaches the library whole, as the number it is.

@@ -5,8 +5,9 @@
 #include <boost/beast/http/string_body.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
+
+#include "object_library/Text.h"
 
 namespace ovardx::serve {
 
@@ -28,12 +29,6 @@ namespace {
 
 std::string Text(boost::beast::string_view text) { return std::string(text.data(), text.size()); }
 
-bool SameText(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-        return std::tolower(x) == std::tolower(y);
-    });
-}
-
 }  // namespace
 
 RequestReader::RequestReader(ReadLimits limits) : limits_(limits), parser_(std::make_unique<Parser>(limits_)) {}
@@ -52,7 +47,7 @@ void RequestReader::Next() {
     refusalMessage_.clear();
 }
 
-bool RequestReader::ExpectsContinue() const { return SameText(request_.Header("Expect"), "100-continue"); }
+bool RequestReader::ExpectsContinue() const { return EqualsNoCase(request_.Header("Expect"), "100-continue"); }
 
 void RequestReader::Refuse(int status, std::string message) {
     stage_ = Stage::Refused;
@@ -136,7 +131,7 @@ std::string FramingProblem(const HttpRequest& head, bool http11) {
             return "Content-Length must be one number";
     }
     if (lengths > 0 && encodings > 0) return "Content-Length and Transfer-Encoding exclude each other";
-    if (encodings > 1 || (encodings == 1 && !SameText(head.Header("Transfer-Encoding"), "chunked")))
+    if (encodings > 1 || (encodings == 1 && !EqualsNoCase(head.Header("Transfer-Encoding"), "chunked")))
         return "the only Transfer-Encoding taken is chunked";
     if (head.HeaderCount("Authorization") > 1) return "Authorization is given more than once";
     const std::size_t hosts = head.HeaderCount("Host");
