@@ -197,7 +197,9 @@ CREATE INDEX ix_rp_contact_ModifyTime ON t_rp_contact (FModifyTime);
 CREATE INDEX ix_rp_contact_Customer ON t_rp_contact (FCustomer);
 
 -- A date is stored in the one form DateTime::ToText writes (see the header),
--- whatever form the writer used; these triggers rewrite any other.
+-- whatever form the writer used; these triggers rewrite any other. The
+-- rewrite is an update, so such a write takes one more row version; writes
+-- in the stored form (the library's stand-ins, the demo data) take none.
 CREATE TRIGGER tr_rp_contact_dates_insert AFTER INSERT ON t_rp_contact
 WHEN NOT (NEW.FDate IS NULL OR length(NEW.FDate) = 10 OR (substr(NEW.FDate, 11, 1) = ' '
        AND ((length(NEW.FDate) = 19 AND substr(NEW.FDate, 12) <> '00:00:00') OR (length(NEW.FDate) = 23 AND substr(NEW.FDate, 20) <> '.000'))))
