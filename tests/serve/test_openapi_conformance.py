@@ -19,15 +19,12 @@ import unittest
 
 try:
     import jsonschema
-    import referencing
-    import referencing.jsonschema
 except ImportError as missing:  # the test must not pass unchecked
     raise SystemExit("python3-jsonschema is needed (scripts/install-deps.sh): %s" % missing)
 
 TOOL = os.environ["OVARDX_TOOL"]
 USERS = {16: "admin", 17: "web-service", 18: "forbidden", 19: "no-rights"}
 PAGE_CAP = 1000  # far more pages than any demo export has at the page size used
-DOCUMENT_URI = "urn:ovardx:openapi"
 MAX_BODY = 65536
 
 
@@ -100,9 +97,6 @@ class OpenApiConformanceTest(unittest.TestCase):
         answer = cls.request("GET", "/v1/openapi.json", user=None)
         assert answer.status == 200, answer.body
         cls.document = answer.json()
-        resource = referencing.Resource.from_contents(
-            cls.document, default_specification=referencing.jsonschema.DRAFT202012)
-        cls.registry = referencing.Registry().with_resource(DOCUMENT_URI, resource)
         cls.checked = set()
 
     @classmethod
@@ -150,8 +144,11 @@ class OpenApiConformanceTest(unittest.TestCase):
         return where, value
 
     def validate(self, where, instance, what):
-        schema = {"$ref": DOCUMENT_URI + "#" + where}
-        validator = jsonschema.Draft202012Validator(schema, registry=self.registry)
+        # The document itself is the root schema, so that its "#/components/..."
+        # references resolve with any jsonschema from 4.0 on (Debian 12 has
+        # 4.10); its other members are no schema keywords and are ignored.
+        schema = dict(self.document, **{"$ref": "#" + where})
+        validator = jsonschema.Draft202012Validator(schema)
         errors = sorted(validator.iter_errors(instance), key=lambda e: list(e.path))
         self.assertFalse(errors, "%s: %s" % (what, "; ".join(e.message for e in errors[:3])))
 
