@@ -521,6 +521,12 @@ TEST(ServeErrorsTest, ErrorsNeverShowThePathOrTheConnectString) {
         EXPECT_EQ(body->find("Data Source"), std::string::npos) << *body;
     }
     EXPECT_NE(Body(page)["message"].get<std::string>().find("[database]"), std::string::npos) << page->body;
+    // The library's error arrives in its fields, not as its labelled text.
+    EXPECT_EQ(Body(page)["kind"], "unavailable");
+    EXPECT_NE(Body(page)["number"], 0) << page->body;
+    EXPECT_NE(Body(page)["source"], "ovardx serve") << page->body;
+    EXPECT_EQ(Body(page)["description"].get<std::string>().find("Error "), std::string::npos) << page->body;
+    EXPECT_EQ(Body(page)["request_id"], page->get_header_value("X-Request-Id"));
     EXPECT_EQ(service.Log().Text().find("secret-name"), std::string::npos);
 }
 
