@@ -191,9 +191,9 @@ TEST_F(ServeHttpTest, ARequestCannotNameAUserADatabaseOrRawSql) {
         const std::string faulty = c.params.empty() ? "bill-type" : c.params.rbegin()->first;
         EXPECT_EQ(Body(result).value("parameter", ""), faulty) << result->body;
     }
-    // Import flags are as strict.
-    for (const std::string query : {"validate-only=2", "require-references=yes", "add-new-only=1&add-new-only=1",
-                                    "system-type=2147483648", "bill-type=1"}) {
+    // Import flags are as strict; validate-only is refused until imports take it.
+    for (const std::string query : {"validate-only=2", "validate-only=1", "require-references=yes",
+                                    "add-new-only=1&add-new-only=1", "system-type=2147483648", "bill-type=1"}) {
         const auto result = Post("/v1/contracts?" + query, "<ArContract/>", erp::kWebServiceUserId);
         ASSERT_TRUE(result);
         EXPECT_EQ(result->status, 400) << query;

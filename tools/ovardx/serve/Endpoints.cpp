@@ -222,9 +222,12 @@ std::int32_t Endpoints::PerCount(const RequestParams& params) const {
 
 std::int64_t Endpoints::WaitSeconds(const RequestParams& params) { return params.Number("wait", 0, 60, 0); }
 
-void Endpoints::ValidateOnly(const RequestParams& params) {
-    params.Flag("validate-only", false);
-    params.Flag("require-references", false);
+void Endpoints::CheckImportFlags(const RequestParams& params) {
+    // An import that would save what the client asked only to check must
+    // not run: until the import takes these flags, asking for them is refused.
+    for (const char* flag : {"validate-only", "require-references"})
+        if (params.Flag(flag, false))
+            throw BadRequest(flag, std::string(flag) + "=1 is not offered by this build of the service");
 }
 
 void Endpoints::ExportPlan(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
@@ -264,7 +267,7 @@ void Endpoints::ImportContracts(const HttpRequest& req, HttpResponse& res, const
     ContractImportOptions options;
     options.checkByUuid = params.Flag("check-by-uuid", false);
     options.addNewOnly = params.Flag("add-new-only", false);
-    ValidateOnly(params);
+    CheckImportFlags(params);
     options.systemType = static_cast<std::int32_t>(params.Number(
         "system-type", std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), 1));
     const std::string props = Props(key, params);

@@ -69,8 +69,9 @@ private:
     std::int32_t PerCount(const RequestParams& params) const;
     // The long-poll bound of a page request: 0 to 60 seconds.
     static std::int64_t WaitSeconds(const RequestParams& params);
-    // Checks the import's validate-only and require-references flags.
-    static void ValidateOnly(const RequestParams& params);
+    // Checks the import's validate-only and require-references flags, and
+    // refuses them set: the import does not take them yet.
+    static void CheckImportFlags(const RequestParams& params);
     void AnswerPage(HttpResponse& res, const Page& page) const;
     std::string FailureMessage(int status, const std::string& error) const;
 
