@@ -3,7 +3,9 @@
 # Needs Debian 12 or newer, or Ubuntu 24.04 or newer (CMake 3.25 and the
 # library versions the build expects come from there), and root or sudo to
 # install; with everything installed already it needs neither.
-# Usage: scripts/install-deps.sh [--fuzz]   (--fuzz adds clang and libFuzzer)
+# Usage: scripts/install-deps.sh [--fuzz] [--lint]
+#   --fuzz adds clang and libFuzzer; --lint adds Node.js and npm for the
+#   OpenAPI lint (scripts/lint-openapi.sh) when npx is missing.
 set -euo pipefail
 
 needs="scripts/install-deps.sh needs Debian 12 or newer, or Ubuntu 24.04 or newer, and root or sudo"
@@ -27,10 +29,18 @@ packages=(
   libsqlite3-dev libxml2-dev libxml2-utils libinih-dev libgettextpo-dev
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libcpp-httplib-dev libssl-dev nlohmann-json3-dev
-  python3 sqlite3 help2man man-db curl
+  python3 python3-jsonschema sqlite3 help2man man-db curl
   unixodbc unixodbc-dev odbcinst libsqliteodbc
 )
-[ "${1:-}" = "--fuzz" ] && packages+=(clang libclang-rt-dev)
+for option in "$@"; do
+  case "$option" in
+    --fuzz) packages+=(clang libclang-rt-dev) ;;
+    # A Node.js from elsewhere (NodeSource) brings its own npm and conflicts
+    # with Debian's: only a system without npx gets Debian's.
+    --lint) command -v npx > /dev/null || packages+=(nodejs npm) ;;
+    *) echo "scripts/install-deps.sh: unknown option $option" >&2; exit 2 ;;
+  esac
+done
 
 command -v dpkg-query > /dev/null || { echo "$needs (no dpkg here)" >&2; exit 1; }
 missing=()

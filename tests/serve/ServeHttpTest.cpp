@@ -169,14 +169,35 @@ TEST_F(ServeHttpTest, ARequestCannotNameAUserADatabaseOrRawSql) {
         {"/v1/plan", {{"number", "C0\xFF"}}, "query parameter 'number' is not UTF-8"},
         {"/v1/plan", {{"uuid", "\xED\xA0\x80"}}, "query parameter 'uuid' is not UTF-8"},
         {"/v1/plan", {{"name", "\xE4\xB8"}}, "query parameter 'name' is not UTF-8"},
+        {"/v1/plan", {{"number", "garbage=C013"}}, "number must not hold '='"},
+        {"/v1/plan", {{"date-to", "9999-12-32"}}, "date-to must be a date"},
+        {"/v1/plan", {{"per-count", "-1"}}, "per-count must be a whole number"},
+        {"/v1/plan", {{"language", "fra"}}, "language must be chs, cht or eng"},
+        {"/v1/plan", {{"wait", "61"}}, "wait must be a whole number from 0 to 60"},
+        {"/v1/deletions", {{"bill-type", "1"}, {"wait", "1x"}}, "wait must be"},
+        {"/v1/contracts", {{"rp", "1"}, {"rp", "1"}}, "query parameter 'rp' is given twice"},
+        {"/v1/openapi.json", {{"format", "yaml"}}, "unknown query parameter 'format'"},
     };
     for (const Case& c : cases) {
         const auto result = Get(c.path, c.params, erp::kWebServiceUserId);
         ASSERT_TRUE(result);
         EXPECT_EQ(result->status, 400) << c.path << " " << c.params.begin()->first;
         EXPECT_EQ(Body(result)["error"], "bad_request");
+        EXPECT_EQ(Body(result)["kind"], "input");
         EXPECT_NE(Body(result)["message"].get<std::string>().find(c.message), std::string::npos)
             << Body(result)["message"];
+        // The parameter at fault is named: the only one of its case (the last
+        // in name order), or the missing one.
+        const std::string faulty = c.params.empty() ? "bill-type" : c.params.rbegin()->first;
+        EXPECT_EQ(Body(result).value("parameter", ""), faulty) << result->body;
+    }
+    // Import flags are as strict; validate-only is refused until imports take it.
+    for (const std::string query : {"validate-only=2", "validate-only=1", "require-references=yes",
+                                    "add-new-only=1&add-new-only=1", "system-type=2147483648", "bill-type=1"}) {
+        const auto result = Post("/v1/contracts?" + query, "<ArContract/>", erp::kWebServiceUserId);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 400) << query;
+        EXPECT_EQ(Body(result).value("parameter", ""), query.substr(0, query.find('='))) << result->body;
     }
     // Headers name nothing either: the key's own user answers.
     httplib::Headers headers = BearerOf(erp::kPlainUserId);
@@ -199,15 +220,10 @@ TEST_F(ServeHttpTest, PlanCriteriaReachTheLibraryAsItsFilterText) {
     EXPECT_EQ(result->status, 200);
     EXPECT_EQ(result->body, xml);
     // Quotes are the library's to double: a name with one finds nothing and breaks nothing.
-    const auto quoted = Get("/v1/plan", {{"name", "x' OR '1'='1"}}, erp::kWebServiceUserId);
+    const auto quoted = Get("/v1/plan", {{"name", "x' OR 'a' LIKE 'a"}}, erp::kWebServiceUserId);
     ASSERT_TRUE(quoted);
     EXPECT_EQ(quoted->status, 200);
     EXPECT_EQ(quoted->body.find("<Record>"), std::string::npos);
-    // A value holding '=' is taken whole: not the number after the last '='.
-    const auto literal = Get("/v1/plan", {{"number", "garbage=C013"}}, erp::kWebServiceUserId);
-    ASSERT_TRUE(literal);
-    EXPECT_EQ(literal->status, 200);
-    EXPECT_EQ(literal->body.find("<Record>"), std::string::npos);
     // Text in UTF-8 beyond ASCII passes.
     const auto chinese = Get("/v1/plan", {{"name", "\xE5\x90\x88\xE5\x90\x8C"}}, erp::kWebServiceUserId);
     ASSERT_TRUE(chinese);
@@ -505,6 +521,12 @@ TEST(ServeErrorsTest, ErrorsNeverShowThePathOrTheConnectString) {
         EXPECT_EQ(body->find("Data Source"), std::string::npos) << *body;
     }
     EXPECT_NE(Body(page)["message"].get<std::string>().find("[database]"), std::string::npos) << page->body;
+    // The library's error arrives in its fields, not as its labelled text.
+    EXPECT_EQ(Body(page)["kind"], "unavailable");
+    EXPECT_NE(Body(page)["number"], 0) << page->body;
+    EXPECT_NE(Body(page)["source"], "ovardx serve") << page->body;
+    EXPECT_EQ(Body(page)["description"].get<std::string>().find("Error "), std::string::npos) << page->body;
+    EXPECT_EQ(Body(page)["request_id"], page->get_header_value("X-Request-Id"));
     EXPECT_EQ(service.Log().Text().find("secret-name"), std::string::npos);
 }
 

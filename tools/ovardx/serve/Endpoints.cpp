@@ -7,6 +7,7 @@
 #include <set>
 
 #include "tools/ovardx/serve/Answers.h"
+#include "tools/ovardx/serve/OpenApiDocument.h"
 #include "tools/ovardx/serve/PropsString.h"
 
 namespace ovardx::serve {
@@ -20,6 +21,7 @@ const std::map<std::string, std::set<std::string>, std::less<>>& Routes() {
     static const std::map<std::string, std::set<std::string>, std::less<>> routes{
         {"/v1/health", {"GET", "HEAD"}},
         {"/v1/ready", {"GET", "HEAD"}},
+        {"/v1/openapi.json", {"GET", "HEAD"}},
         {"/v1/plan", {"GET", "HEAD"}},
         {"/v1/bills", {"GET", "HEAD"}},
         {"/v1/contracts", {"GET", "HEAD", "POST"}},
@@ -47,7 +49,7 @@ std::string Printable(std::string_view text) {
     return printable;
 }
 
-// Gives an import slot back when the import's answer is out.
+// Holds an import slot; gives it back when destroyed.
 class ImportSlot {
 public:
     explicit ImportSlot(std::counting_semaphore<1024>& slots) : slots_(slots), held_(slots.try_acquire()) {}
@@ -61,6 +63,18 @@ public:
 private:
     std::counting_semaphore<1024>& slots_;
     bool held_;
+};
+
+// Empties an import slot holder when it leaves scope.
+class SlotReturn {
+public:
+    explicit SlotReturn(std::optional<ImportSlot>& slot) : slot_(slot) {}
+    ~SlotReturn() { slot_.reset(); }
+    SlotReturn(const SlotReturn&) = delete;
+    SlotReturn& operator=(const SlotReturn&) = delete;
+
+private:
+    std::optional<ImportSlot>& slot_;
 };
 
 }  // namespace
@@ -89,8 +103,10 @@ HttpApplication::Admission Endpoints::Admit(const HttpRequest& head, HttpRespons
         return refuse(405, "this endpoint takes " + Allowed(route->second));
     }
     if (head.method != "POST" && head.HasBody()) return refuse(400, "a " + head.method + " request takes no body");
-    // Probes of load balancers and supervisors carry no key.
-    if (head.path == "/v1/health" || head.path == "/v1/ready") return {Verdict::Serve, context};
+    // Probes of load balancers and supervisors carry no key, nor does a
+    // client reading the published interface.
+    if (head.path == "/v1/health" || head.path == "/v1/ready" || head.path == "/v1/openapi.json")
+        return {Verdict::Serve, context};
 
     context->key = auth_.Find(head.Header("Authorization"));
     if (context->key == nullptr) {
@@ -111,11 +127,17 @@ HttpApplication::Admission Endpoints::Admit(const HttpRequest& head, HttpRespons
 }
 
 void Endpoints::Serve(const HttpRequest& request, const std::shared_ptr<void>& context, HttpResponse& answer) {
-    const ApiKey* key = static_cast<const Context*>(context.get())->key;
+    auto* known = static_cast<Context*>(context.get());
+    const ApiKey* key = known->key;
     try {
         if (request.path == "/v1/health") return Health(request, answer);
         if (request.path == "/v1/ready") return Ready(request, answer);
+        if (request.path == "/v1/openapi.json") return Interface(request, answer);
         if (request.method == "POST") {
+            // The import is over when its handler returns: its slot goes back
+            // before the answer leaves, so that a client sending its next
+            // import on reading this answer finds the slot free.
+            const SlotReturn slotBack(known->slot);
             if (request.path == "/v1/contracts") return ImportContracts(request, answer, *key);
             return ImportDeletions(request, answer, *key);
         }
@@ -125,7 +147,7 @@ void Endpoints::Serve(const HttpRequest& request, const std::shared_ptr<void>& c
         return ExportDeletions(request, answer, *key);
     } catch (const BadRequest& bad) {
         answer = HttpResponse{};
-        AnswerError(answer, 400, bad.what());
+        AnswerError(answer, 400, bad.what(), bad.Parameter());
     } catch (const std::exception& error) {
         log_.Error(std::string("internal error: ") + scrub_(error.what()));
         answer = HttpResponse{};
@@ -135,6 +157,10 @@ void Endpoints::Serve(const HttpRequest& request, const std::shared_ptr<void>& c
 
 void Endpoints::Refusal(HttpResponse& answer, int status, std::string_view message) {
     AnswerError(answer, status, message);
+}
+
+void Endpoints::Finish(const HttpRequest& request, HttpResponse& answer) const {
+    StampRequestId(answer, request.requestId);
 }
 
 void Endpoints::Answered(const HttpRequest& request, const std::shared_ptr<void>& context,
@@ -154,6 +180,12 @@ void Endpoints::Health(const HttpRequest& req, HttpResponse& res) const {
     json body = ErrorBody(503, "the database does not answer");
     body.update({{"status", "unavailable"}, {"database", "unreachable"}, {"version", OVARDX_SERVE_VERSION}});
     AnswerJson(res, 503, body);
+}
+
+void Endpoints::Interface(const HttpRequest& req, HttpResponse& res) const {
+    const RequestParams params(req.params, {});
+    res.status = 200;
+    res.SetContent(std::string(OpenApiDocument()), "application/json; charset=utf-8");
 }
 
 // Whether this instance should be given requests. A draining service never
@@ -184,11 +216,22 @@ std::string Endpoints::Props(const ApiKey& key, const RequestParams& params) con
 }
 
 std::int32_t Endpoints::PerCount(const RequestParams& params) const {
+    WaitSeconds(params);
     return static_cast<std::int32_t>(params.Number("per-count", 1, config_.maxPerCount, std::min(100, config_.maxPerCount)));
 }
 
+std::int64_t Endpoints::WaitSeconds(const RequestParams& params) { return params.Number("wait", 0, 60, 0); }
+
+void Endpoints::CheckImportFlags(const RequestParams& params) {
+    // An import that would save what the client asked only to check must
+    // not run: until the import takes these flags, asking for them is refused.
+    for (const char* flag : {"validate-only", "require-references"})
+        if (params.Flag(flag, false))
+            throw BadRequest(flag, std::string(flag) + "=1 is not offered by this build of the service");
+}
+
 void Endpoints::ExportPlan(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
-    const RequestParams params(req.params, {"timestamp", "per-count", "language", "uuid", "number", "name",
+    const RequestParams params(req.params, {"timestamp", "per-count", "language", "wait", "uuid", "number", "name",
                                             "date-from", "date-to"});
     const std::string props = Props(key, params);
     const std::string filter = PlanFilterText(params, config_.planTsql);
@@ -196,14 +239,14 @@ void Endpoints::ExportPlan(const HttpRequest& req, HttpResponse& res, const ApiK
 }
 
 void Endpoints::ExportBills(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
-    const RequestParams params(req.params, {"timestamp", "per-count", "language", "pre"});
+    const RequestParams params(req.params, {"timestamp", "per-count", "language", "wait", "pre"});
     const std::string props = Props(key, params);
     const auto pre = static_cast<std::int16_t>(params.Number("pre", 0, 1, 1));
     AnswerPage(res, serve::ExportBills(props, config_.billFilter, pre, PerCount(params), TimeStampParam(params)));
 }
 
 void Endpoints::ExportContracts(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
-    const RequestParams params(req.params, {"timestamp", "per-count", "language", "rp"});
+    const RequestParams params(req.params, {"timestamp", "per-count", "language", "wait", "rp"});
     const std::string props = Props(key, params);
     const auto rp = static_cast<std::int16_t>(params.Number("rp", 0, 1, 1));
     AnswerPage(res,
@@ -211,18 +254,20 @@ void Endpoints::ExportContracts(const HttpRequest& req, HttpResponse& res, const
 }
 
 void Endpoints::ExportDeletions(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
-    const RequestParams params(req.params, {"timestamp", "per-count", "language", "bill-type"});
-    if (!params.Has("bill-type")) throw BadRequest("bill-type is required: 1 receive bills, 2 advance receipts, 3 contracts");
+    const RequestParams params(req.params, {"timestamp", "per-count", "language", "wait", "bill-type"});
+    if (!params.Has("bill-type")) throw BadRequest("bill-type", "bill-type is required: 1 receive bills, 2 advance receipts, 3 contracts");
     const std::string props = Props(key, params);
     const auto billType = static_cast<std::int16_t>(params.Number("bill-type", 1, 3, 0));
     AnswerPage(res, serve::ExportDeletions(props, billType, PerCount(params), TimeStampParam(params)));
 }
 
 void Endpoints::ImportContracts(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
-    const RequestParams params(req.params, {"check-by-uuid", "add-new-only", "system-type", "language"});
+    const RequestParams params(req.params, {"check-by-uuid", "add-new-only", "system-type", "language",
+                                            "validate-only", "require-references"});
     ContractImportOptions options;
     options.checkByUuid = params.Flag("check-by-uuid", false);
     options.addNewOnly = params.Flag("add-new-only", false);
+    CheckImportFlags(params);
     options.systemType = static_cast<std::int32_t>(params.Number(
         "system-type", std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), 1));
     const std::string props = Props(key, params);
@@ -232,21 +277,21 @@ void Endpoints::ImportContracts(const HttpRequest& req, HttpResponse& res, const
                 {"records", result.records >= 0 ? json(result.records) : json(nullptr)}};
     if (result.ok) return AnswerJson(res, 200, answer);
     const int status = FailureStatus(result.kind, true);
-    answer.update(ErrorBody(status, FailureMessage(status, result.error)));
+    answer.update(LibraryErrorBody(status, result.kind, FailureMessage(status, result.error)));
     AnswerJson(res, status, answer);
     if (status == 503) res.SetHeader("Retry-After", "1");
 }
 
 void Endpoints::ImportDeletions(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
     const RequestParams params(req.params, {"bill-type", "language"});
-    if (!params.Has("bill-type")) throw BadRequest("bill-type is required: 1 receive bills, 2 advance receipts, 3 contracts");
+    if (!params.Has("bill-type")) throw BadRequest("bill-type", "bill-type is required: 1 receive bills, 2 advance receipts, 3 contracts");
     const auto billType = static_cast<std::int16_t>(params.Number("bill-type", 1, 3, 0));
     const std::string props = Props(key, params);
     const ImportResult result = serve::ImportDeletions(props, billType, req.body);
     json answer{{"deleted", result.deleted}};
     if (result.ok) return AnswerJson(res, 200, answer);
     const int status = FailureStatus(result.kind, true);
-    answer.update(ErrorBody(status, FailureMessage(status, result.error)));
+    answer.update(LibraryErrorBody(status, result.kind, FailureMessage(status, result.error)));
     AnswerJson(res, status, answer);
     if (status == 503) res.SetHeader("Retry-After", "1");
 }
@@ -260,7 +305,7 @@ void Endpoints::AnswerPage(HttpResponse& res, const Page& page) const {
         return;
     }
     const int status = FailureStatus(page.kind, false);
-    AnswerError(res, status, FailureMessage(status, page.error));
+    AnswerJson(res, status, LibraryErrorBody(status, page.kind, FailureMessage(status, page.error)));
     if (status == 503) res.SetHeader("Retry-After", "1");
 }
 

@@ -19,6 +19,7 @@ namespace ovardx::serve {
 //
 //   GET  /v1/health                       no key; database reachable, version
 //   GET  /v1/ready                        no key; database, schemas, not draining
+//   GET  /v1/openapi.json                 no key; the published interface
 //   GET  /v1/plan        clsArapPlan.Export
 //   GET  /v1/bills       clsReceiveBill.Export
 //   GET  /v1/contracts   clsContract.Export
@@ -39,6 +40,7 @@ public:
     Admission Admit(const HttpRequest& head, HttpResponse& answer) override;
     void Serve(const HttpRequest& request, const std::shared_ptr<void>& context, HttpResponse& answer) override;
     void Refusal(HttpResponse& answer, int status, std::string_view message) override;
+    void Finish(const HttpRequest& request, HttpResponse& answer) const override;
     void Answered(const HttpRequest& request, const std::shared_ptr<void>& context,
                   const HttpResponse& answer) override;
 
@@ -54,6 +56,7 @@ private:
 
     void Health(const HttpRequest& req, HttpResponse& res) const;
     void Ready(const HttpRequest& req, HttpResponse& res) const;
+    void Interface(const HttpRequest& req, HttpResponse& res) const;
     void ExportPlan(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const;
     void ExportBills(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const;
     void ExportContracts(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const;
@@ -62,7 +65,13 @@ private:
     void ImportDeletions(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const;
 
     std::string Props(const ApiKey& key, const RequestParams& params) const;
+    // per-count, after checking the page endpoints' other common parameter, wait.
     std::int32_t PerCount(const RequestParams& params) const;
+    // The long-poll bound of a page request: 0 to 60 seconds.
+    static std::int64_t WaitSeconds(const RequestParams& params);
+    // Checks the import's validate-only and require-references flags, and
+    // refuses them set: the import does not take them yet.
+    static void CheckImportFlags(const RequestParams& params);
     void AnswerPage(HttpResponse& res, const Page& page) const;
     std::string FailureMessage(int status, const std::string& error) const;
 

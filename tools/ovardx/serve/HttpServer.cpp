@@ -373,6 +373,7 @@ private:
     std::string PrepareAnswer(HttpResponse& answer, const HttpRequest& request) const {
         if (!request.keepAlive || core_.Draining()) answer.close = true;
         if (!request.requestId.empty()) answer.SetHeader("X-Request-Id", request.requestId);
+        core_.application_.Finish(request, answer);
         return SerializeHead(answer, answer.body.size());
     }
 

@@ -37,6 +37,10 @@ public:
     // The server's own refusals (malformed requests, timeouts, limits),
     // in the application's shape.
     virtual void Refusal(HttpResponse& answer, int status, std::string_view message) = 0;
+    // Just before an answer's head is written, on any thread: the last
+    // touch of every answer, the server's own refusals included (the
+    // request's id in an error body). The request's id may be empty.
+    virtual void Finish(const HttpRequest&, HttpResponse&) const {}
     // Once per answer, when it was sent or could not be (the access log).
     virtual void Answered(const HttpRequest& request, const std::shared_ptr<void>& context,
                           const HttpResponse& answer) = 0;

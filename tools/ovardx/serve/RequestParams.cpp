@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::size_t kMaxValue = 256;
 
+// A parameter's name as the answer shows it: a client's name may be long.
+std::string Shown(const std::string& name) { return name.substr(0, 64); }
+
 // yyyy-m-d or yyyy-mm-dd, and a day the library's date reading takes
 // (a calendar day SQL Server's datetime holds, 1753 onwards), so that what
 // passes here cannot be refused there.
@@ -62,12 +65,13 @@ RequestParams::RequestParams(const std::multimap<std::string, std::string>& para
                              std::initializer_list<std::string_view> allowed) {
     for (const auto& [name, value] : params) {
         if (std::find(allowed.begin(), allowed.end(), name) == allowed.end())
-            throw BadRequest("unknown query parameter '" + name.substr(0, 64) + "'");
-        if (!values_.emplace(name, value).second) throw BadRequest("query parameter '" + name + "' is given twice");
-        if (value.size() > kMaxValue) throw BadRequest("query parameter '" + name + "' is too long");
+            throw BadRequest(Shown(name), "unknown query parameter '" + Shown(name) + "'");
+        if (!values_.emplace(name, value).second)
+            throw BadRequest(name, "query parameter '" + name + "' is given twice");
+        if (value.size() > kMaxValue) throw BadRequest(name, "query parameter '" + name + "' is too long");
         if (std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
-            throw BadRequest("query parameter '" + name + "' holds a control character");
-        if (!IsUtf8(value)) throw BadRequest("query parameter '" + name + "' is not UTF-8");
+            throw BadRequest(name, "query parameter '" + name + "' holds a control character");
+        if (!IsUtf8(value)) throw BadRequest(name, "query parameter '" + name + "' is not UTF-8");
     }
 }
 
@@ -84,7 +88,7 @@ std::int64_t RequestParams::Number(std::string_view name, std::int64_t low, std:
     std::int64_t number = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (text.empty() || error != std::errc{} || end != text.data() + text.size() || number < low || number > high)
-        throw BadRequest(std::string(name) + " must be a whole number from " + std::to_string(low) + " to " +
+        throw BadRequest(std::string(name), std::string(name) + " must be a whole number from " + std::to_string(low) + " to " +
                          std::to_string(high));
     return number;
 }
@@ -94,14 +98,14 @@ bool RequestParams::Flag(std::string_view name, bool fallback) const {
     if (found == values_.end()) return fallback;
     if (found->second == "1" || found->second == "true") return true;
     if (found->second == "0" || found->second == "false") return false;
-    throw BadRequest(std::string(name) + " must be 1, 0, true or false");
+    throw BadRequest(std::string(name), std::string(name) + " must be 1, 0, true or false");
 }
 
 std::string TimeStampParam(const RequestParams& params) {
     std::string text = params.Text("timestamp");
     // The library's own reading, so that what passes here pages there.
     if (!ParseTimeStamp(text))
-        throw BadRequest("timestamp must be empty or 0x with 1 to 16 hexadecimal digits, not " + QuotedBound(text));
+        throw BadRequest("timestamp", "timestamp must be empty or 0x with 1 to 16 hexadecimal digits, not " + QuotedBound(text));
     return text;
 }
 
@@ -118,12 +122,13 @@ std::string PlanFilterText(const RequestParams& params, const std::string& opera
     for (const Criterion& criterion : kCriteria) {
         if (!params.Has(criterion.param)) continue;
         const std::string value = params.Text(criterion.param);
+        const std::string param(criterion.param);
         if (value.find('|') != std::string::npos || FindNoCase(value, "tsql") != std::string::npos)
-            throw BadRequest(std::string(criterion.param) + " must hold neither '|' nor 'TSql'");
-        // '=' needs no check: the filter ends a key at its first '=', so
-        // "garbage=C013" reaches the library whole, as the number it is.
-        if (criterion.date && !IsDate(value))
-            throw BadRequest(std::string(criterion.param) + " must be a date yyyy-mm-dd");
+            throw BadRequest(param, param + " must hold neither '|' nor 'TSql'");
+        // '=' belongs to the filter's syntax as '|' does: "number=garbage=C013"
+        // is a malformed value, not a number to look for.
+        if (value.find('=') != std::string::npos) throw BadRequest(param, param + " must not hold '='");
+        if (criterion.date && !IsDate(value)) throw BadRequest(param, param + " must be a date yyyy-mm-dd");
         if (value.empty()) continue;
         filter += (filter.empty() ? "" : "||") + std::string(criterion.key) + "=" + value;
     }
@@ -134,7 +139,8 @@ std::string PlanFilterText(const RequestParams& params, const std::string& opera
 std::string LanguageParam(const RequestParams& params, const std::string& keyLanguage) {
     if (!params.Has("language")) return keyLanguage;
     std::string language = params.Text("language");
-    if (!IsLanguage(language)) throw BadRequest("language must be two to eight letters, such as chs, cht or eng");
+    // Any other word would quietly answer in chs.
+    if (!IsKnownLanguage(language)) throw BadRequest("language", "language must be chs, cht or eng");
     return language;
 }
 
