@@ -96,12 +96,6 @@ bool OnReadOnlyFileSystem(const std::string& path) {
     return ::statvfs(path.c_str(), &fileSystem) == 0 && (fileSystem.f_flag & ST_RDONLY) != 0;
 }
 
-FileIdentity IdentityOf(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return {};
-    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-}
-
 OpenDatabase TakeHandle(const std::string& path, bool queryOnly, int busyTimeoutMilliseconds) {
     const std::uint64_t generation = FileGeneration(path);
     std::deque<OpenDatabase>& idle = IdleHandles();

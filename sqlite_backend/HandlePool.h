@@ -14,14 +14,6 @@
 
 namespace ovardx::sqlite {
 
-// Which file a path names now: device and inode (0 when there is none).
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
-FileIdentity IdentityOf(const std::string& path);
-
 // True when path lies on a file system mounted read-only.
 bool OnReadOnlyFileSystem(const std::string& path);
 
