@@ -13,7 +13,10 @@ namespace ovardx::sqlite {
 // 43). A file copied over another in place keeps the inode, but its status
 // change time moves with every write; SQLite's own checks are not enough
 // there, as a handle in WAL mode never rereads the header and one in
-// rollback mode only compares the header, which two files can share.
+// rollback mode only compares the header, which two files can share. Where
+// the file system's clock is coarser than the writes (older kernels tick
+// in milliseconds), a copy within the tick of the last change, of the same
+// size and with the same header counters, goes unnoticed.
 struct FileStamp {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;  // 0 when the path names no readable file

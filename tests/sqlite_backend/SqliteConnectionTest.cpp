@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -378,6 +379,23 @@ TEST_F(SqliteConnectionTest, AFileReplacedAtItsPathIsOpenedAnew) {
     EXPECT_EQ(rows.ColumnInt64(0), 1);
 }
 
+namespace {
+
+// Waits (a few seconds at most) until a file written in folder gets a later
+// change time than the given one: where file times tick coarsely, a copy
+// in the same tick would keep the time the test wants to see move.
+void WaitForTheClockToPass(const std::filesystem::path& folder, std::int64_t changedNanoseconds) {
+    const std::filesystem::path probe = folder / "clock-probe";
+    for (int attempt = 0; attempt < 5000; ++attempt) {
+        std::ofstream(probe) << attempt;
+        if (StampOf(probe.string()).changedNanoseconds > changedNanoseconds) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::filesystem::remove(probe);
+}
+
+}  // namespace
+
 // Another database copied over the file in place (same inode, as `cp`
 // does) is read by the next call of a long-lived process, in either journal
 // mode and for either kind of handle; here both files carry the same header
@@ -404,6 +422,7 @@ TEST_F(SqliteConnectionTest, ADatabaseCopiedOverTheFileIsReadByTheNextCall) {
             library.CloseConn();  // the handle stays open, idle
 
             const FileStamp before = StampOf(file.string());
+            WaitForTheClockToPass(folder_.path(), before.changedNanoseconds);
             std::filesystem::copy_file(other, file, std::filesystem::copy_options::overwrite_existing);
             ASSERT_EQ(StampOf(file.string()).inode, before.inode);
             EXPECT_EQ(library.GetAnyRecordSet(name)->Value("FName"), Variant("omega"));
