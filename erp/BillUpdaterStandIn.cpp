@@ -17,6 +17,7 @@ void BillUpdaterStandIn::DeleteReceiveBill(std::string& strPropsString, std::int
     remove.Bind(2, static_cast<std::int64_t>(receivable ? 1 : 0));
     remove.Bind(3, static_cast<std::int64_t>(kind));
     remove.Step();
+    NoteErpWrite(db);
     if (db.Changes() == 0)
         Raise(errnum::kApplicationError, kBillUpdaterSource,
               std::string(kind == 1 ? "预收单" : "收款单") + "不存在 (FBillID " + std::to_string(billId) + ", FRP " +

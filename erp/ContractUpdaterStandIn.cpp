@@ -192,6 +192,7 @@ Variant ContractUpdaterStandIn::Save(std::string& strPropsString, std::shared_pt
         ReplaceHeader(db, *header, requestedId);
     ReplaceLines(db, id, *schemes, *entries);
     transaction.Commit();
+    NoteErpWrite(db);
     return Variant(static_cast<std::int32_t>(id));
 }
 
@@ -207,6 +208,7 @@ void ContractUpdaterStandIn::Delete(std::string& strPropsString, std::int32_t& c
               "合同不存在 (FContractID " + std::to_string(contractId) + ", FRP " + (receivable ? "1" : "0") + ")",
               FailureKind::NotFound);
     transaction.Commit();
+    NoteErpWrite(db);
 }
 
 }  // namespace ovardx::erp

@@ -13,6 +13,7 @@
 #include "registry/LibrarySettings.h"
 #include "session/MParse.h"
 #include "sqlite_backend/ConnectionString.h"
+#include "sqlite_backend/FileStamp.h"
 #include "sqlite_backend/HandlePool.h"
 
 namespace ovardx::erp {
@@ -41,7 +42,7 @@ namespace {
 // works on one database.
 struct KeptConnection {
     std::string path;
-    sqlite::FileIdentity file;
+    std::uint64_t generation;  // sqlite::FileGeneration of the path, taken before opening
     sqlite::Database db;
 };
 constexpr std::size_t kKeptConnections = 4;
@@ -81,21 +82,26 @@ std::deque<KeptConnection>& KeptConnections() {
 
 void CloseErpDatabases() noexcept { KeptConnections().clear(); }
 
+void NoteErpWrite(const sqlite::Database& db) noexcept {
+    for (const KeptConnection& each : KeptConnections())
+        if (&each.db == &db) sqlite::NoteOwnWrite(each.path, each.generation);
+}
+
 sqlite::Database& ErpDatabase(const std::string& strPropsString) {
     std::deque<KeptConnection>& kept = KeptConnections();
     const std::string path =
         sqlite::DataSourceOf(ConnectStringOf(strPropsString), ThreadSettings().allowUriFileNames);
-    const sqlite::FileIdentity file = sqlite::IdentityOf(path);
+    const std::uint64_t generation = sqlite::FileGeneration(path);
     auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptConnection& each) { return each.path == path; });
     if (found != kept.end()) {
-        if (found->file == file && file.inode != 0) {
+        if (found->generation == generation) {
             std::rotate(kept.begin(), found, found + 1);
             return kept.front().db;
         }
         kept.erase(found);
     }
     sqlite::Database db = OpenForWriting(path);
-    kept.push_front(KeptConnection{path, sqlite::IdentityOf(path), std::move(db)});
+    kept.push_front(KeptConnection{path, generation, std::move(db)});
     if (kept.size() > kKeptConnections) kept.pop_back();
     return kept.front().db;
 }

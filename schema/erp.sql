@@ -337,52 +337,94 @@ CREATE TABLE t_rp_plan_union (
 );
 CREATE INDEX ix_rp_plan_union ON t_rp_plan_union (FOrgID, FDateKey, FRemainAmountFor);
 
+-- Which union row each plan row counts in (FTable 0: t_rp_plan_ar, 1:
+-- t_Rp_plan_ap). A row that a REPLACE (INSERT OR REPLACE, REPLACE INTO,
+-- UPDATE OR REPLACE) removes for taking the FID of the row written fires no
+-- delete trigger unless the writer turned recursive_triggers on, which ERP
+-- clients do not: its values are gone by then. So the triggers release what
+-- a row counted through this table: an insert or update first releases
+-- whatever another row under its new FID still counted, and every write
+-- form keeps the union exact. FID is the only unique key of the plan tables,
+-- so it is the only conflict a REPLACE can resolve.
+CREATE TABLE t_rp_plan_union_member (
+  FTable           INT NOT NULL,
+  FID              INTEGER NOT NULL,
+  FOrgID           INT,
+  FDateKey         REAL,
+  FRemainAmountFor DECIMAL(28,10),
+  PRIMARY KEY (FTable, FID)
+) WITHOUT ROWID;
+
 CREATE TRIGGER tr_t_rp_plan_ar_union_insert AFTER INSERT ON t_rp_plan_ar
 BEGIN
+  UPDATE t_rp_plan_union SET FRows = FRows - 1 WHERE rowid = (SELECT u.rowid FROM t_rp_plan_union_member m JOIN t_rp_plan_union u ON u.FOrgID IS m.FOrgID AND u.FDateKey IS m.FDateKey AND u.FRemainAmountFor IS m.FRemainAmountFor WHERE m.FTable = 0 AND m.FID = NEW.FID);
+  DELETE FROM t_rp_plan_union WHERE FRows = 0 AND rowid = (SELECT u.rowid FROM t_rp_plan_union_member m JOIN t_rp_plan_union u ON u.FOrgID IS m.FOrgID AND u.FDateKey IS m.FDateKey AND u.FRemainAmountFor IS m.FRemainAmountFor WHERE m.FTable = 0 AND m.FID = NEW.FID);
+  DELETE FROM t_rp_plan_union_member WHERE FTable = 0 AND FID = NEW.FID;
   INSERT INTO t_rp_plan_union (FOrgID, FDate, FRemainAmountFor, FDateKey, FRows)
     SELECT NEW.FOrgID, NEW.FDate, NEW.FRemainAmountFor, julianday(substr(NEW.FDate, 1, 23)), 0
     WHERE NOT EXISTS (SELECT 1 FROM t_rp_plan_union WHERE FOrgID IS NEW.FOrgID AND FDateKey IS julianday(substr(NEW.FDate, 1, 23)) AND FRemainAmountFor IS NEW.FRemainAmountFor);
   UPDATE t_rp_plan_union SET FRows = FRows + 1 WHERE FOrgID IS NEW.FOrgID AND FDateKey IS julianday(substr(NEW.FDate, 1, 23)) AND FRemainAmountFor IS NEW.FRemainAmountFor;
+  INSERT INTO t_rp_plan_union_member (FTable, FID, FOrgID, FDateKey, FRemainAmountFor)
+    VALUES (0, NEW.FID, NEW.FOrgID, julianday(substr(NEW.FDate, 1, 23)), NEW.FRemainAmountFor);
 END;
 
 CREATE TRIGGER tr_t_rp_plan_ar_union_delete AFTER DELETE ON t_rp_plan_ar
 BEGIN
-  UPDATE t_rp_plan_union SET FRows = FRows - 1 WHERE FOrgID IS OLD.FOrgID AND FDateKey IS julianday(substr(OLD.FDate, 1, 23)) AND FRemainAmountFor IS OLD.FRemainAmountFor;
-  DELETE FROM t_rp_plan_union WHERE FOrgID IS OLD.FOrgID AND FDateKey IS julianday(substr(OLD.FDate, 1, 23)) AND FRemainAmountFor IS OLD.FRemainAmountFor AND FRows = 0;
+  UPDATE t_rp_plan_union SET FRows = FRows - 1 WHERE rowid = (SELECT u.rowid FROM t_rp_plan_union_member m JOIN t_rp_plan_union u ON u.FOrgID IS m.FOrgID AND u.FDateKey IS m.FDateKey AND u.FRemainAmountFor IS m.FRemainAmountFor WHERE m.FTable = 0 AND m.FID = OLD.FID);
+  DELETE FROM t_rp_plan_union WHERE FRows = 0 AND rowid = (SELECT u.rowid FROM t_rp_plan_union_member m JOIN t_rp_plan_union u ON u.FOrgID IS m.FOrgID AND u.FDateKey IS m.FDateKey AND u.FRemainAmountFor IS m.FRemainAmountFor WHERE m.FTable = 0 AND m.FID = OLD.FID);
+  DELETE FROM t_rp_plan_union_member WHERE FTable = 0 AND FID = OLD.FID;
 END;
 
-CREATE TRIGGER tr_t_rp_plan_ar_union_update AFTER UPDATE OF FOrgID, FDate, FRemainAmountFor ON t_rp_plan_ar
+CREATE TRIGGER tr_t_rp_plan_ar_union_update AFTER UPDATE OF FID, FOrgID, FDate, FRemainAmountFor ON t_rp_plan_ar
 BEGIN
-  UPDATE t_rp_plan_union SET FRows = FRows - 1 WHERE FOrgID IS OLD.FOrgID AND FDateKey IS julianday(substr(OLD.FDate, 1, 23)) AND FRemainAmountFor IS OLD.FRemainAmountFor;
-  DELETE FROM t_rp_plan_union WHERE FOrgID IS OLD.FOrgID AND FDateKey IS julianday(substr(OLD.FDate, 1, 23)) AND FRemainAmountFor IS OLD.FRemainAmountFor AND FRows = 0;
+  UPDATE t_rp_plan_union SET FRows = FRows - 1 WHERE rowid = (SELECT u.rowid FROM t_rp_plan_union_member m JOIN t_rp_plan_union u ON u.FOrgID IS m.FOrgID AND u.FDateKey IS m.FDateKey AND u.FRemainAmountFor IS m.FRemainAmountFor WHERE m.FTable = 0 AND m.FID = OLD.FID);
+  DELETE FROM t_rp_plan_union WHERE FRows = 0 AND rowid = (SELECT u.rowid FROM t_rp_plan_union_member m JOIN t_rp_plan_union u ON u.FOrgID IS m.FOrgID AND u.FDateKey IS m.FDateKey AND u.FRemainAmountFor IS m.FRemainAmountFor WHERE m.FTable = 0 AND m.FID = OLD.FID);
+  DELETE FROM t_rp_plan_union_member WHERE FTable = 0 AND FID = OLD.FID;
+  UPDATE t_rp_plan_union SET FRows = FRows - 1 WHERE rowid = (SELECT u.rowid FROM t_rp_plan_union_member m JOIN t_rp_plan_union u ON u.FOrgID IS m.FOrgID AND u.FDateKey IS m.FDateKey AND u.FRemainAmountFor IS m.FRemainAmountFor WHERE m.FTable = 0 AND m.FID = NEW.FID);
+  DELETE FROM t_rp_plan_union WHERE FRows = 0 AND rowid = (SELECT u.rowid FROM t_rp_plan_union_member m JOIN t_rp_plan_union u ON u.FOrgID IS m.FOrgID AND u.FDateKey IS m.FDateKey AND u.FRemainAmountFor IS m.FRemainAmountFor WHERE m.FTable = 0 AND m.FID = NEW.FID);
+  DELETE FROM t_rp_plan_union_member WHERE FTable = 0 AND FID = NEW.FID;
   INSERT INTO t_rp_plan_union (FOrgID, FDate, FRemainAmountFor, FDateKey, FRows)
     SELECT NEW.FOrgID, NEW.FDate, NEW.FRemainAmountFor, julianday(substr(NEW.FDate, 1, 23)), 0
     WHERE NOT EXISTS (SELECT 1 FROM t_rp_plan_union WHERE FOrgID IS NEW.FOrgID AND FDateKey IS julianday(substr(NEW.FDate, 1, 23)) AND FRemainAmountFor IS NEW.FRemainAmountFor);
   UPDATE t_rp_plan_union SET FRows = FRows + 1 WHERE FOrgID IS NEW.FOrgID AND FDateKey IS julianday(substr(NEW.FDate, 1, 23)) AND FRemainAmountFor IS NEW.FRemainAmountFor;
+  INSERT INTO t_rp_plan_union_member (FTable, FID, FOrgID, FDateKey, FRemainAmountFor)
+    VALUES (0, NEW.FID, NEW.FOrgID, julianday(substr(NEW.FDate, 1, 23)), NEW.FRemainAmountFor);
 END;
 
 CREATE TRIGGER tr_t_Rp_plan_ap_union_insert AFTER INSERT ON t_Rp_plan_ap
 BEGIN
+  UPDATE t_rp_plan_union SET FRows = FRows - 1 WHERE rowid = (SELECT u.rowid FROM t_rp_plan_union_member m JOIN t_rp_plan_union u ON u.FOrgID IS m.FOrgID AND u.FDateKey IS m.FDateKey AND u.FRemainAmountFor IS m.FRemainAmountFor WHERE m.FTable = 1 AND m.FID = NEW.FID);
+  DELETE FROM t_rp_plan_union WHERE FRows = 0 AND rowid = (SELECT u.rowid FROM t_rp_plan_union_member m JOIN t_rp_plan_union u ON u.FOrgID IS m.FOrgID AND u.FDateKey IS m.FDateKey AND u.FRemainAmountFor IS m.FRemainAmountFor WHERE m.FTable = 1 AND m.FID = NEW.FID);
+  DELETE FROM t_rp_plan_union_member WHERE FTable = 1 AND FID = NEW.FID;
   INSERT INTO t_rp_plan_union (FOrgID, FDate, FRemainAmountFor, FDateKey, FRows)
     SELECT NEW.FOrgID, NEW.FDate, NEW.FRemainAmountFor, julianday(substr(NEW.FDate, 1, 23)), 0
     WHERE NOT EXISTS (SELECT 1 FROM t_rp_plan_union WHERE FOrgID IS NEW.FOrgID AND FDateKey IS julianday(substr(NEW.FDate, 1, 23)) AND FRemainAmountFor IS NEW.FRemainAmountFor);
   UPDATE t_rp_plan_union SET FRows = FRows + 1 WHERE FOrgID IS NEW.FOrgID AND FDateKey IS julianday(substr(NEW.FDate, 1, 23)) AND FRemainAmountFor IS NEW.FRemainAmountFor;
+  INSERT INTO t_rp_plan_union_member (FTable, FID, FOrgID, FDateKey, FRemainAmountFor)
+    VALUES (1, NEW.FID, NEW.FOrgID, julianday(substr(NEW.FDate, 1, 23)), NEW.FRemainAmountFor);
 END;
 
 CREATE TRIGGER tr_t_Rp_plan_ap_union_delete AFTER DELETE ON t_Rp_plan_ap
 BEGIN
-  UPDATE t_rp_plan_union SET FRows = FRows - 1 WHERE FOrgID IS OLD.FOrgID AND FDateKey IS julianday(substr(OLD.FDate, 1, 23)) AND FRemainAmountFor IS OLD.FRemainAmountFor;
-  DELETE FROM t_rp_plan_union WHERE FOrgID IS OLD.FOrgID AND FDateKey IS julianday(substr(OLD.FDate, 1, 23)) AND FRemainAmountFor IS OLD.FRemainAmountFor AND FRows = 0;
+  UPDATE t_rp_plan_union SET FRows = FRows - 1 WHERE rowid = (SELECT u.rowid FROM t_rp_plan_union_member m JOIN t_rp_plan_union u ON u.FOrgID IS m.FOrgID AND u.FDateKey IS m.FDateKey AND u.FRemainAmountFor IS m.FRemainAmountFor WHERE m.FTable = 1 AND m.FID = OLD.FID);
+  DELETE FROM t_rp_plan_union WHERE FRows = 0 AND rowid = (SELECT u.rowid FROM t_rp_plan_union_member m JOIN t_rp_plan_union u ON u.FOrgID IS m.FOrgID AND u.FDateKey IS m.FDateKey AND u.FRemainAmountFor IS m.FRemainAmountFor WHERE m.FTable = 1 AND m.FID = OLD.FID);
+  DELETE FROM t_rp_plan_union_member WHERE FTable = 1 AND FID = OLD.FID;
 END;
 
-CREATE TRIGGER tr_t_Rp_plan_ap_union_update AFTER UPDATE OF FOrgID, FDate, FRemainAmountFor ON t_Rp_plan_ap
+CREATE TRIGGER tr_t_Rp_plan_ap_union_update AFTER UPDATE OF FID, FOrgID, FDate, FRemainAmountFor ON t_Rp_plan_ap
 BEGIN
-  UPDATE t_rp_plan_union SET FRows = FRows - 1 WHERE FOrgID IS OLD.FOrgID AND FDateKey IS julianday(substr(OLD.FDate, 1, 23)) AND FRemainAmountFor IS OLD.FRemainAmountFor;
-  DELETE FROM t_rp_plan_union WHERE FOrgID IS OLD.FOrgID AND FDateKey IS julianday(substr(OLD.FDate, 1, 23)) AND FRemainAmountFor IS OLD.FRemainAmountFor AND FRows = 0;
+  UPDATE t_rp_plan_union SET FRows = FRows - 1 WHERE rowid = (SELECT u.rowid FROM t_rp_plan_union_member m JOIN t_rp_plan_union u ON u.FOrgID IS m.FOrgID AND u.FDateKey IS m.FDateKey AND u.FRemainAmountFor IS m.FRemainAmountFor WHERE m.FTable = 1 AND m.FID = OLD.FID);
+  DELETE FROM t_rp_plan_union WHERE FRows = 0 AND rowid = (SELECT u.rowid FROM t_rp_plan_union_member m JOIN t_rp_plan_union u ON u.FOrgID IS m.FOrgID AND u.FDateKey IS m.FDateKey AND u.FRemainAmountFor IS m.FRemainAmountFor WHERE m.FTable = 1 AND m.FID = OLD.FID);
+  DELETE FROM t_rp_plan_union_member WHERE FTable = 1 AND FID = OLD.FID;
+  UPDATE t_rp_plan_union SET FRows = FRows - 1 WHERE rowid = (SELECT u.rowid FROM t_rp_plan_union_member m JOIN t_rp_plan_union u ON u.FOrgID IS m.FOrgID AND u.FDateKey IS m.FDateKey AND u.FRemainAmountFor IS m.FRemainAmountFor WHERE m.FTable = 1 AND m.FID = NEW.FID);
+  DELETE FROM t_rp_plan_union WHERE FRows = 0 AND rowid = (SELECT u.rowid FROM t_rp_plan_union_member m JOIN t_rp_plan_union u ON u.FOrgID IS m.FOrgID AND u.FDateKey IS m.FDateKey AND u.FRemainAmountFor IS m.FRemainAmountFor WHERE m.FTable = 1 AND m.FID = NEW.FID);
+  DELETE FROM t_rp_plan_union_member WHERE FTable = 1 AND FID = NEW.FID;
   INSERT INTO t_rp_plan_union (FOrgID, FDate, FRemainAmountFor, FDateKey, FRows)
     SELECT NEW.FOrgID, NEW.FDate, NEW.FRemainAmountFor, julianday(substr(NEW.FDate, 1, 23)), 0
     WHERE NOT EXISTS (SELECT 1 FROM t_rp_plan_union WHERE FOrgID IS NEW.FOrgID AND FDateKey IS julianday(substr(NEW.FDate, 1, 23)) AND FRemainAmountFor IS NEW.FRemainAmountFor);
   UPDATE t_rp_plan_union SET FRows = FRows + 1 WHERE FOrgID IS NEW.FOrgID AND FDateKey IS julianday(substr(NEW.FDate, 1, 23)) AND FRemainAmountFor IS NEW.FRemainAmountFor;
+  INSERT INTO t_rp_plan_union_member (FTable, FID, FOrgID, FDateKey, FRemainAmountFor)
+    VALUES (1, NEW.FID, NEW.FOrgID, julianday(substr(NEW.FDate, 1, 23)), NEW.FRemainAmountFor);
 END;
 
 -- Contracts ------------------------------------------------------------------

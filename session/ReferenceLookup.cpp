@@ -37,7 +37,7 @@ std::string_view StatementPrefix(std::string_view kind) {
 // The reference records the thread keeps between calls, for one state.
 struct KeptReferences {
     std::string state;
-    ReferenceCache::Records records;
+    ReferenceCache::KeptRecords records;
 };
 
 KeptReferences& ThreadReferences() {
@@ -60,28 +60,40 @@ std::shared_ptr<ValueDictionary> LookupReference(DatabaseConnection& connection,
     return reference;
 }
 
-ReferenceCache::Records& ReferenceCache::Known() {
+ReferenceCache::KeptRecords* ReferenceCache::Kept() {
     if (!stateAsked_) {
         state_ = connection_.SnapshotState();
         stateAsked_ = true;
     }
-    if (!state_) return own_;
+    if (!state_) return nullptr;
     KeptReferences& kept = ThreadReferences();
     if (kept.state != *state_ || kept.records.size() >= kKeptRecords) {
         kept.records.clear();
         kept.state = *state_;
     }
-    return kept.records;
+    return &kept.records;
 }
 
 std::shared_ptr<ValueDictionary> ReferenceCache::Lookup(std::int32_t id, std::string_view kind) {
     const int index = KindIndex(kind);
     if (id == 0 || index < 0) return nullptr;
-    Records& known = Known();
     const std::uint64_t key = static_cast<std::uint64_t>(index) << 32 | static_cast<std::uint32_t>(id);
-    if (auto found = known.find(key); found != known.end()) return found->second;
-    auto reference = LookupReference(connection_, id, kind);
-    known.emplace(key, reference);
+    if (auto found = handedOut_.find(key); found != handedOut_.end()) return found->second;
+    const auto copy = [](const std::shared_ptr<const ValueDictionary>& record) {
+        return record ? std::make_shared<ValueDictionary>(*record) : nullptr;
+    };
+    // The thread keeps a record nobody is handed; the call gets a copy.
+    KeptRecords* kept = Kept();
+    std::shared_ptr<ValueDictionary> reference;
+    if (kept == nullptr) {
+        reference = LookupReference(connection_, id, kind);
+    } else if (auto found = kept->find(key); found != kept->end()) {
+        reference = copy(found->second);
+    } else {
+        reference = LookupReference(connection_, id, kind);
+        kept->emplace(key, copy(reference));
+    }
+    handedOut_.emplace(key, reference);
     return reference;
 }
 

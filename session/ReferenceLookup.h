@@ -26,14 +26,16 @@ std::shared_ptr<ValueDictionary> LookupReference(DatabaseConnection& connection,
 // statement of one call reads the same state of the database. When the
 // connection names that state (DatabaseConnection::SnapshotState), the
 // records are kept for the thread's later calls that read the same state,
-// up to kKeptRecords of them. Records that share a customer or a currency
-// share one reference record, which nobody changes afterwards.
+// up to kKeptRecords of them. What a call is handed is its own copy of a
+// kept record, shared only by that call's records: a writer or component
+// that edits a record it is given changes no other call's records.
 class ReferenceCache {
 public:
     static constexpr std::size_t kKeptRecords = 50000;
 
-    // By kind (its index) and id.
+    // By kind (its index) and id; a null record where there is none.
     using Records = std::unordered_map<std::uint64_t, std::shared_ptr<ValueDictionary>>;
+    using KeptRecords = std::unordered_map<std::uint64_t, std::shared_ptr<const ValueDictionary>>;
 
     explicit ReferenceCache(DatabaseConnection& connection) : connection_(connection) {}
     ReferenceCache(const ReferenceCache&) = delete;
@@ -45,14 +47,14 @@ public:
     void Add(ValueDictionary& record, std::int32_t id, std::string_view key, std::string_view kind);
 
 private:
-    // The records of the state this call reads: the thread's when the
-    // state has a name, else the call's own.
-    Records& Known();
+    // The thread's records of the state this call reads; none when the
+    // state has no name.
+    KeptRecords* Kept();
 
     DatabaseConnection& connection_;
     bool stateAsked_ = false;
     std::optional<std::string> state_;
-    Records own_;
+    Records handedOut_;  // this call's copies
 };
 
 }  // namespace ovardx

@@ -49,15 +49,15 @@ Database OpenReadable(const std::string& path, int busyTimeoutMilliseconds) {
     return Database::Open(path, OpenMode::Immutable, busyTimeoutMilliseconds);
 }
 
-OpenDatabase Open(const std::string& path, bool queryOnly, int busyTimeoutMilliseconds) {
+OpenDatabase Open(const std::string& path, bool queryOnly, int busyTimeoutMilliseconds, std::uint64_t generation) {
     OpenDatabase handle;
     handle.path = path;
+    handle.generation = generation;
     handle.queryOnly = queryOnly;
     static std::atomic<std::uint64_t> handlesOpened{0};
     handle.serial = ++handlesOpened;
     handle.db = queryOnly ? OpenReadable(path, busyTimeoutMilliseconds)
                           : Database::Open(path, OpenMode::ReadWrite, busyTimeoutMilliseconds);
-    handle.file = IdentityOf(path);
     int persist = 1;
     sqlite3_file_control(handle.db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     // Sorting and de-duplicating (ORDER BY, UNION) then stays off the disk.
@@ -70,6 +70,7 @@ OpenDatabase Open(const std::string& path, bool queryOnly, int busyTimeoutMillis
         handle.db.Exec("PRAGMA query_only=1");
         handle.guard = ReadOnlyGuard::Install(handle.db.get());
     }
+    handle.changesNoted = sqlite3_total_changes64(handle.db.get());
     return handle;
 }
 
@@ -95,13 +96,8 @@ bool OnReadOnlyFileSystem(const std::string& path) {
     return ::statvfs(path.c_str(), &fileSystem) == 0 && (fileSystem.f_flag & ST_RDONLY) != 0;
 }
 
-FileIdentity IdentityOf(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return {};
-    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-}
-
 OpenDatabase TakeHandle(const std::string& path, bool queryOnly, int busyTimeoutMilliseconds) {
+    const std::uint64_t generation = FileGeneration(path);
     std::deque<OpenDatabase>& idle = IdleHandles();
     const auto found = std::find_if(idle.begin(), idle.end(), [&](const OpenDatabase& handle) {
         return handle.path == path && handle.queryOnly == queryOnly;
@@ -109,13 +105,14 @@ OpenDatabase TakeHandle(const std::string& path, bool queryOnly, int busyTimeout
     if (found != idle.end()) {
         OpenDatabase handle = std::move(*found);
         idle.erase(found);
-        const FileIdentity file = IdentityOf(path);
-        if (file.inode != 0 && file == handle.file) {
+        if (handle.generation == generation) {
             Check(sqlite3_busy_timeout(handle.db.get(), busyTimeoutMilliseconds), handle.db.get(), kOpenError);
             return handle;
         }
+        // Stale: its page cache and schema describe another state of the
+        // file. Closed here, before the file is opened again.
     }
-    return Open(path, queryOnly, busyTimeoutMilliseconds);
+    return Open(path, queryOnly, busyTimeoutMilliseconds, generation);
 }
 
 void BeginTransaction(OpenDatabase& handle) { RunOwn(handle, handle.begin, "BEGIN"); }
@@ -132,6 +129,11 @@ void ReturnHandle(OpenDatabase handle) noexcept {
         } catch (...) {
             return;  // closed by the destructor instead of kept
         }
+    }
+    // A write moves the file's times (in WAL mode only a checkpoint does).
+    if (const long long changes = sqlite3_total_changes64(db); changes != handle.changesNoted) {
+        handle.changesNoted = changes;
+        NoteOwnWrite(handle.path, handle.generation);
     }
     try {
         std::deque<OpenDatabase>& idle = IdleHandles();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sqlite_backend/ColumnTypes.h"
+#include "sqlite_backend/FileStamp.h"
 #include "sqlite_backend/PageRewrites.h"
 #include "sqlite_backend/ReadOnlyGuard.h"
 #include "sqlite_backend/ResultMemo.h"
@@ -12,14 +13,6 @@
 #include "sqlite_backend/StatementCache.h"
 
 namespace ovardx::sqlite {
-
-// Which file a path names now: device and inode (0 when there is none).
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
-FileIdentity IdentityOf(const std::string& path);
 
 // True when path lies on a file system mounted read-only.
 bool OnReadOnlyFileSystem(const std::string& path);
@@ -29,7 +22,8 @@ bool OnReadOnlyFileSystem(const std::string& path);
 // column types takes a query per table, far more than a page's statements.
 struct OpenDatabase {
     std::string path;
-    FileIdentity file;   // the file the path named when it was opened
+    std::uint64_t generation = 0;  // FileGeneration of the path, taken before it was opened
+    long long changesNoted = 0;    // sqlite3_total_changes64 when its writes were last noted
     bool queryOnly = false;
     std::uint64_t serial = 0;  // unique in the process: data versions count per handle
     // A query-only handle's authorizer; declared before db, which it outlives.
@@ -48,12 +42,17 @@ struct OpenDatabase {
 
 // The calling thread's idle handles. TakeHandle answers an idle handle of
 // the path and kind (query-only or not), when the path still names the file
-// it was opened on, else opens one (see Database::Open: the file must
+// it was opened on as it was then (see FileGeneration: a file copied over
+// it in place, or changed by another process, is opened anew; the stale
+// handle is closed), else opens one (see Database::Open: the file must
 // exist; temp_store in memory; query-only handles refuse every write and
 // carry a ReadOnlyGuard, and a WAL file on a read-only file system that
 // cannot be opened otherwise is opened immutable, when no write-ahead log
 // holds pages of it). ReturnHandle makes it idle again, any transaction
-// rolled back; a thread keeps a few, closing the oldest.
+// rolled back and its writes noted as the process's own (NoteOwnWrite),
+// so they do not make the process's other handles of the file look stale;
+// a thread keeps a few, closing the oldest. A call keeps its handle to the
+// end, so it finishes on the state it began to read.
 //
 // A handle keeps its write-ahead log open and persistent (it is never
 // deleted by name on close), so a database file replaced meanwhile, with a

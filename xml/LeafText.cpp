@@ -4,9 +4,13 @@
 #include <cmath>
 #include <optional>
 
+#include <libxml/parserInternals.h>
+
 #include "ovardx/Error.h"
 
 namespace ovardx::xml {
+
+static_assert(kMaxTextBytes == XML_MAX_TEXT_LENGTH, "the limit is libxml2's default for one text node");
 
 namespace {
 
@@ -115,9 +119,19 @@ std::string XmlSafeText(std::string text) {
         at += front.length;
         copied = at;
     }
-    if (copied == 0) return text;
-    safe.append(text, copied);
-    return safe;
+    if (copied != 0) {
+        safe.append(text, copied);
+        text = std::move(safe);
+    }
+    if (text.size() > kMaxTextBytes) {
+        // Cut before a character that would reach beyond the limit with
+        // the replacement character after it.
+        std::size_t cut = kMaxTextBytes - kReplacement.size();
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        text.resize(cut);
+        text.append(kReplacement);
+    }
+    return text;
 }
 
 std::string LeafText(const Variant& value, LeafType type) {

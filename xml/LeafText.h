@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -30,10 +31,17 @@ inline constexpr int kMaxDecimalDigits = 24;
 // the schema check refuses them. "NaN", "INF", "-INF" for the others.
 std::string DecimalText(double value);
 
-// The text as XML 1.0 can carry it: every byte sequence that is not UTF-8,
-// and every character XML 1.0 does not allow (the control characters but
-// tab, line feed and carriage return; U+FFFE, U+FFFF), is replaced by
-// U+FFFD, the replacement character. Text that needs none is returned as it is.
+// The most bytes of text one element may hold: what libxml2, and every
+// reader built on it, takes in one text node without XML_PARSE_HUGE
+// (XML_MAX_TEXT_LENGTH). A longer one makes the whole document unreadable.
+inline constexpr std::size_t kMaxTextBytes = 10'000'000;
+
+// The text as XML 1.0 and a reader with default limits can carry it: every
+// byte sequence that is not UTF-8, and every character XML 1.0 does not
+// allow (the control characters but tab, line feed and carriage return;
+// U+FFFE, U+FFFF), is replaced by U+FFFD, the replacement character; a text
+// then longer than kMaxTextBytes is cut at a character's start and ends
+// with U+FFFD, within the limit. Text that needs none is returned as it is.
 std::string XmlSafeText(std::string text);
 
 }  // namespace ovardx::xml

@@ -12,6 +12,7 @@
 #include "session/SchemaFolder.h"
 #include "session/XmlBridge.h"
 #include "sqlite_backend/SqliteConnection.h"
+#include "xml/LibxmlComponents.h"
 #include "tests/support/DemoDatabaseFixture.h"
 #include "tests/support/RecordingConnection.h"
 
@@ -286,6 +287,40 @@ TEST_F(ClsArapPlanTest, AWriterFailureLeavesTheBoundAsPassed) {
     EXPECT_EQ(page.xml, "");
     EXPECT_EQ(page.error, "the writer refuses");
     EXPECT_EQ(page.timeStamp, kZero);
+}
+
+// Reference records are kept for the thread's later calls on the same
+// state; a writer that edits the customer and currency records it is
+// given changes its own document only, never the next call's.
+TEST_F(ClsArapPlanTest, AWriterEditingReferenceRecordsChangesNoOtherCall) {
+    class EditingWriter final : public XmlWriter {
+    public:
+        void OutputXMLString(std::shared_ptr<ValueVector>& list, std::string& xml, std::string& schemaPath,
+                             std::string& rootName, std::string& errorText) override {
+            for (const Variant& item : *list) {
+                for (const char* key : {"FCustomer", "FCurrency"}) {
+                    if (!item.AsRecord()->HasKey(key)) continue;
+                    const auto reference = item.AsRecord()->GetValue(key).AsRecord();
+                    reference->SetValue("Name", Variant("edited"));
+                }
+            }
+            CreateXmlWriter()->OutputXMLString(list, xml, schemaPath, rootName, errorText);
+        }
+    };
+    clsArapPlan plan;
+    const Page before = Export(plan, 10, "");
+    ASSERT_TRUE(before.ok) << before.error;
+    ASSERT_NE(before.xml.find("<FCustomer>"), std::string::npos);
+    {
+        const ScopedComponent writer(kXmlWriterProgId, std::function<std::shared_ptr<XmlWriter>()>(
+                                                           [] { return std::make_shared<EditingWriter>(); }));
+        const Page edited = Export(plan, 10, "");
+        ASSERT_TRUE(edited.ok) << edited.error;
+        EXPECT_NE(edited.xml.find("<Name>edited</Name>"), std::string::npos);
+    }
+    const Page after = Export(plan, 10, "");
+    ASSERT_TRUE(after.ok) << after.error;
+    EXPECT_EQ(after.xml, before.xml);
 }
 
 TEST_F(ClsArapPlanTest, FaultAtEveryStatementFailsCleanly) {

@@ -95,6 +95,66 @@ TEST_F(ErpTriggersTest, EveryInsertAndUpdateGetsAGreaterRowVersionWhoeverWrites)
     EXPECT_EQ(newest, (Bytes{0, 0, 0, 0, 0, 0, 0x07, 0xD0 + 10}));
 }
 
+// Every row of the statement's answer, its columns quoted (NULL as NULL).
+std::vector<std::string> QuotedRows(sqlite::Database& db, const std::string& sql) {
+    sqlite::Statement statement(db, sql);
+    std::vector<std::string> rows;
+    while (statement.Step()) rows.push_back(statement.ColumnText(0));
+    return rows;
+}
+
+// t_rp_plan_union holds each distinct (organisation, date, remaining amount)
+// of the two plan tables with the number of plan rows that have it, after
+// every write form a client may use, REPLACE and UPSERT included, with the
+// writer's recursive_triggers off (as clients leave it) and on.
+TEST_F(ErpTriggersTest, ThePlanUnionFollowsEveryWriteForm) {
+    const std::string kept =
+        "SELECT quote(FOrgID) || ' ' || quote(FDateKey) || ' ' || quote(FRemainAmountFor) || ' x' || FRows "
+        "FROM t_rp_plan_union ORDER BY FOrgID, FDateKey, FRemainAmountFor";
+    const std::string actual =
+        "SELECT quote(FOrgID) || ' ' || quote(k) || ' ' || quote(FRemainAmountFor) || ' x' || COUNT(*) FROM ("
+        "SELECT FOrgID, julianday(substr(FDate, 1, 23)) k, FRemainAmountFor FROM t_rp_plan_ar UNION ALL "
+        "SELECT FOrgID, julianday(substr(FDate, 1, 23)), FRemainAmountFor FROM t_Rp_plan_ap) "
+        "GROUP BY FOrgID, k, FRemainAmountFor ORDER BY FOrgID, k, FRemainAmountFor";
+    const std::string ar = "t_rp_plan_ar (FID, FOrgID, FDate, FRemainAmountFor)";
+    const std::string ap = "t_Rp_plan_ap (FID, FOrgID, FDate, FRemainAmountFor)";
+    const std::string steps[] = {
+        // Rows equal within a table and across both tables, one by value only.
+        "INSERT INTO " + ar + " VALUES (1, 10, '2025-01-01', 5), (2, 10, '2025-01-01', 5), "
+                              "(3, 11, '2025-02-01 10:00:00', 7), (4, 11, '2025-02-01 10:00:00.000', 7)",
+        "INSERT INTO " + ap + " VALUES (1, 10, '2025-01-01', 5), (2, 12, NULL, NULL), (3, 11, '2025-02-01 10:00', 7)",
+        "INSERT OR REPLACE INTO " + ar + " VALUES (3, 13, '2025-03-01', 1)",
+        "REPLACE INTO " + ap + " VALUES (1, 14, '2025-04-01', 2)",
+        "REPLACE INTO " + ap + " VALUES (1, 14, '2025-04-01', 2)",
+        "UPDATE OR REPLACE t_rp_plan_ar SET FID = 1 WHERE FID = 4",
+        "UPDATE OR REPLACE t_Rp_plan_ap SET FID = 1, FRemainAmountFor = 9 WHERE FID = 2",
+        "INSERT INTO " + ar + " VALUES (2, 10, '2025-01-01', 6) "
+                              "ON CONFLICT (FID) DO UPDATE SET FRemainAmountFor = excluded.FRemainAmountFor",
+        "INSERT INTO " + ap + " VALUES (5, 10, '2025-01-01', 6) ON CONFLICT (FID) DO UPDATE SET FOrgID = 0",
+        "INSERT INTO " + ap + " VALUES (5, 99, '2025-01-01', 6) ON CONFLICT DO NOTHING",
+        "INSERT OR IGNORE INTO " + ar + " VALUES (1, 99, '2025-01-01', 6)",
+        "UPDATE t_rp_plan_ar SET FDate = '2025-01-01 00:00:00' WHERE FOrgID = 10",
+        "UPDATE t_Rp_plan_ap SET FAmount = 3",
+        "UPDATE t_rp_plan_ar SET FID = FID + 100",
+        "INSERT OR REPLACE INTO " + ap + " SELECT FID - 100, FOrgID, FDate, FRemainAmountFor FROM t_rp_plan_ar",
+        "DELETE FROM t_rp_plan_ar WHERE FID = 102",
+        "DELETE FROM t_Rp_plan_ap",
+        "DELETE FROM t_rp_plan_ar",
+    };
+    for (const bool recursive : {false, true}) {
+        const std::filesystem::path file = folder_.Path() / (recursive ? "recursive.db" : "plain.db");
+        sqlite::Database db = sqlite::Database::Open(file.string(), sqlite::OpenMode::ReadWriteCreate);
+        CreateErpSchema(db);
+        db.Exec(recursive ? "PRAGMA recursive_triggers = ON" : "PRAGMA recursive_triggers = OFF");
+        for (const std::string& step : steps) {
+            SCOPED_TRACE((recursive ? "recursive triggers: " : "") + step);
+            db.Exec(step);
+            EXPECT_EQ(QuotedRows(db, kept), QuotedRows(db, actual));
+        }
+        EXPECT_EQ(QuotedRows(db, "SELECT COUNT(*) FROM t_rp_plan_union"), std::vector<std::string>{"0"});
+    }
+}
+
 TEST_F(ErpTriggersTest, EachRowOfAMultiRowUpdateGetsItsOwnVersion) {
     raw_.Exec("INSERT INTO t_rp_contact (FNumber, FRP, FType) VALUES ('A', 1, 3), ('B', 1, 13), ('C', 0, 3)");
     const Bytes before = Query("SELECT MAX(FModifyTime) FMT FROM t_rp_contact")->Value("FMT").AsBytes();

@@ -106,6 +106,37 @@ TEST(OleDbMapping, MapsTheStringsHostsStore) {
     }
 }
 
+// Without an Encrypt key the provider's own default is kept: only the
+// version 19 provider encrypts by default; its predecessors, MSOLEDBSQL
+// (version 18) among them, do not. FreeTDS is told nothing.
+TEST(OleDbMapping, EncryptDefaultFollowsTheProviderVersion) {
+    struct Case {
+        std::string provider;
+        const SqlServerDriver* driver;
+        std::string encrypt;  // the Encrypt pair the ODBC string ends with; empty for none
+    } const cases[] = {
+        {"", &kVendor18, "Encrypt=No;"},
+        {"Provider=SQLOLEDB;", &kVendor18, "Encrypt=No;"},
+        {"Provider=SQLOLEDB.1;", &kVendor18, "Encrypt=No;"},
+        {"Provider=SQLNCLI;", &kVendor18, "Encrypt=No;"},
+        {"Provider=SQLNCLI10;", &kVendor18, "Encrypt=No;"},
+        {"Provider=SQLNCLI11.1;", &kVendor17, "Encrypt=No;"},
+        {"Provider=MSOLEDBSQL;", &kVendor18, "Encrypt=No;"},
+        {"Provider=MSOLEDBSQL.1;", &kVendor18, "Encrypt=No;"},
+        {"Provider=msoledbsql;", &kVendor17, "Encrypt=No;"},
+        {"Provider=MSOLEDBSQL19;", &kVendor18, "Encrypt=Yes;"},
+        {"Provider=MSOLEDBSQL19.1;", &kVendor18, "Encrypt=Yes;"},
+        {"Provider= msoledbsql19 ;", &kVendor17, "Encrypt=Yes;"},
+        {"Provider=MSOLEDBSQL19;", &kFreeTds, ""},
+        {"Provider=MSOLEDBSQL;", &kFreeTds, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.provider + " with " + c.driver->name);
+        const std::string odbc = MapOleDbToOdbc(c.provider + "Data Source=erp-db", *c.driver).connectionString;
+        EXPECT_EQ(odbc, "Driver={" + c.driver->name + "};Server=erp-db;" + c.encrypt);
+    }
+}
+
 TEST(OleDbMapping, KeepsTheTimeoutAndThePasswordForTheConnection) {
     const OdbcTarget target =
         MapOleDbToOdbc("Provider=SQLOLEDB;Data Source=db;User ID=sa;Password=\"x;y\";Connect Timeout=15", kVendor18);

@@ -1,7 +1,10 @@
 #include "ovardx/clsReceiveBill.h"
 
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +14,8 @@
 #include "session/SchemaFolder.h"
 #include "session/XmlBridge.h"
 #include "sqlite_backend/SqliteConnection.h"
+#include "sqlite_backend/SqliteHandle.h"
+#include "tests/support/PageCap.h"
 #include "tests/support/DemoDatabaseFixture.h"
 #include "tests/support/RecordingConnection.h"
 
@@ -174,6 +179,58 @@ TEST_F(ClsReceiveBillTest, PreSelectsDisjointBillsAndPagingDeliversEachOnce) {
         EXPECT_EQ(paged, expected);
         seenByOtherPre.insert(expected.begin(), expected.end());
     }
+}
+
+// A stored text longer than a reader with default limits takes in one
+// text node is cut and marked with U+FFFD, as other text XML cannot carry:
+// every page parses with libxml2's default options, paging goes on past
+// the row, and the row shows where its text was cut.
+TEST_F(ClsReceiveBillTest, ATextTooLongForADefaultReaderIsCutAndPagingGoesOn) {
+    constexpr std::int16_t kPre = 9;
+    {
+        auto db = sqlite::Database::Open(DatabasePath().string(), sqlite::OpenMode::ReadWrite);
+        db.Exec("CREATE TEMP TABLE bill AS SELECT * FROM t_RP_NewReceiveBill WHERE FNumber='RB-FULL';"
+                "UPDATE bill SET FBillID=NULL, FPre=9;");
+        for (const char* n : {"1", "2", "3"}) {
+            // 11,000,000 characters in the second bill.
+            const std::string explanation = n == std::string("2") ? "hex(zeroblob(5500000))" : "'short'";
+            db.Exec(std::string("UPDATE bill SET FNumber='RB-LONG-") + n + "', UUID='LONG-" + n +
+                    "', FExplanation=" + explanation + "; INSERT INTO t_RP_NewReceiveBill SELECT * FROM bill;");
+        }
+    }
+    const TemporaryFolder folder;
+    clsReceiveBill bill;
+    std::vector<std::string> uuids;
+    std::string timeStamp;
+    for (int call = 0; call < kPageCap; ++call) {
+        Page page = Export(bill, kPre, 1, timeStamp);
+        ASSERT_TRUE(page.ok) << page.error;
+        if (page.timeStamp == kZero) break;
+        // Read from a file as xmllint reads it: from memory, some libxml2
+        // versions take the whole text in one piece and skip the limit.
+        const std::filesystem::path file = folder.Path() / "page.xml";
+        std::ofstream(file, std::ios::binary) << page.xml;
+        int errors = 0;
+        xmlSetStructuredErrorFunc(&errors, [](void* count, auto) { ++*static_cast<int*>(count); });
+        const std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> parsed(xmlReadFile(file.c_str(), nullptr, 0), xmlFreeDoc);
+        xmlSetStructuredErrorFunc(nullptr, nullptr);
+        ASSERT_NE(parsed, nullptr) << "page " << call << " cannot be read with default options";
+        ASSERT_EQ(errors, 0) << "page " << call << " cannot be read with default options";
+        const auto records = Records(page.xml);
+        ASSERT_EQ(records->Count(), 1);
+        const ValueDictionary& record = *(*records)[0].AsRecord();
+        uuids.push_back(UuidOf((*records)[0]));
+        const std::string explanation = record.GetValue("Explanation").ToText();
+        if (uuids.back() == "LONG-2") {
+            EXPECT_LE(explanation.size(), 10'000'000u);
+            EXPECT_GT(explanation.size(), 9'999'000u);
+            EXPECT_TRUE(explanation.ends_with("0\xEF\xBF\xBD"));
+        } else {
+            EXPECT_EQ(explanation, "short");
+        }
+        timeStamp = page.timeStamp;
+    }
+    EXPECT_EQ(uuids, (std::vector<std::string>{"LONG-1", "LONG-2", "LONG-3"}));
 }
 
 TEST_F(ClsReceiveBillTest, KeysFollowTheirNullRulesInOrder) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,7 @@
 #include "SqliteTestDatabase.h"
 #include "ovardx/Error.h"
 #include "registry/LibrarySettings.h"
+#include "sqlite_backend/FileStamp.h"
 #include "sqlite_backend/ProviderError.h"
 #include "tests/support/ErrorOf.h"
 
@@ -375,6 +377,81 @@ TEST_F(SqliteConnectionTest, AFileReplacedAtItsPathIsOpenedAnew) {
     Statement rows(reader, "SELECT COUNT(*) FROM t_Demo");
     ASSERT_TRUE(rows.Step());
     EXPECT_EQ(rows.ColumnInt64(0), 1);
+}
+
+namespace {
+
+// Waits (a few seconds at most) until a file written in folder gets a later
+// change time than the given one: where file times tick coarsely, a copy
+// in the same tick would keep the time the test wants to see move.
+void WaitForTheClockToPass(const std::filesystem::path& folder, std::int64_t changedNanoseconds) {
+    const std::filesystem::path probe = folder / "clock-probe";
+    for (int attempt = 0; attempt < 5000; ++attempt) {
+        std::ofstream(probe) << attempt;
+        if (StampOf(probe.string()).changedNanoseconds > changedNanoseconds) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::filesystem::remove(probe);
+}
+
+}  // namespace
+
+// Another database copied over the file in place (same inode, as `cp`
+// does) is read by the next call of a long-lived process, in either journal
+// mode and for either kind of handle; here both files carry the same header
+// counters, so SQLite's own check of the header cannot tell them apart.
+TEST_F(SqliteConnectionTest, ADatabaseCopiedOverTheFileIsReadByTheNextCall) {
+    using Policy = SqliteConnection::Policy;
+    std::string name = "SELECT FName FROM t_Demo WHERE FID=1";
+    for (const char* journal : {"DELETE", "WAL"}) {
+        for (const Policy policy : {Policy::Scripts, Policy::SingleReadOnly}) {
+            const std::string label = journal + std::string(policy == Policy::Scripts ? "-scripts" : "-read-only");
+            SCOPED_TRACE(label);
+            const std::filesystem::path file = folder_.path() / (label + ".db");
+            const std::filesystem::path other = folder_.path() / (label + "-other.db");
+            testing::CreateDatabase(file, kSchema);
+            Database::Open(file.string(), OpenMode::ReadWrite).Exec("PRAGMA journal_mode="s + journal);
+            std::filesystem::copy_file(file, other);
+            // One write each, of the same size.
+            Database::Open(file.string(), OpenMode::ReadWrite).Exec("UPDATE t_Demo SET FName='alpha' WHERE FID=1");
+            Database::Open(other.string(), OpenMode::ReadWrite).Exec("UPDATE t_Demo SET FName='omega' WHERE FID=1");
+
+            SqliteConnection library(policy);
+            library.ConnString("Provider=SQLite;Data Source=" + file.string());
+            EXPECT_EQ(library.GetAnyRecordSet(name)->Value("FName"), Variant("alpha"));
+            library.CloseConn();  // the handle stays open, idle
+
+            const FileStamp before = StampOf(file.string());
+            WaitForTheClockToPass(folder_.path(), before.changedNanoseconds);
+            std::filesystem::copy_file(other, file, std::filesystem::copy_options::overwrite_existing);
+            ASSERT_EQ(StampOf(file.string()).inode, before.inode);
+            EXPECT_EQ(library.GetAnyRecordSet(name)->Value("FName"), Variant("omega"));
+            library.CloseConn();
+        }
+    }
+}
+
+// The process's own writes through its handles do not make the file look
+// changed, so its kept handles stay; another process's write does.
+TEST_F(SqliteConnectionTest, OwnWritesKeepTheFilesGeneration) {
+    SqliteConnection reader(SqliteConnection::Policy::SingleReadOnly);
+    reader.ConnString("Provider=SQLite;Data Source=" + path_.string());
+    std::string count = "SELECT COUNT(*) n FROM t_Demo";
+    EXPECT_EQ(reader.GetAnyRecordSet(count)->Value("n"), Variant(4));
+    reader.CloseConn();
+    const std::uint64_t generation = FileGeneration(path_.string());
+    const FileStamp before = StampOf(path_.string());
+
+    Query("INSERT INTO t_Demo (FID, FName) VALUES (5, 'fifth')");
+    connection_.CloseConn();
+    ASSERT_NE(StampOf(path_.string()), before);
+    EXPECT_EQ(FileGeneration(path_.string()), generation);
+    EXPECT_EQ(reader.GetAnyRecordSet(count)->Value("n"), Variant(5));
+    reader.CloseConn();
+
+    Database::Open(path_.string(), OpenMode::ReadWrite).Exec("DELETE FROM t_Demo WHERE FID=5");
+    EXPECT_NE(FileGeneration(path_.string()), generation);
+    EXPECT_EQ(reader.GetAnyRecordSet(count)->Value("n"), Variant(4));
 }
 
 TEST(SqliteConnectionFactoryTest, CreatesAClosedConnection) {

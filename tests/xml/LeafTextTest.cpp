@@ -91,6 +91,32 @@ TEST(LeafTextTest, TextXmlCannotCarryIsReplaced) {
     EXPECT_EQ(LeafText(Variant("bell\x07"), LeafType::Text), "bell\xEF\xBF\xBD");
 }
 
+// A text beyond what a default reader takes in one node is cut at a
+// character's start and marked with U+FFFD, within the limit.
+TEST(LeafTextTest, TextBeyondTheReadersLimitIsCutAndMarked) {
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::string han = "\xE4\xB8\xAD";  // 3 bytes
+    const std::size_t limit = kMaxTextBytes;
+    const struct {
+        const char* what;
+        std::string text;
+        std::string expectedEnd;
+        std::size_t expectedSize;
+    } cases[] = {
+        {"at the limit", std::string(limit, 'a'), "aaa", limit},
+        {"one byte over", std::string(limit + 1, 'a'), "a" + replacement, limit},
+        // The cut falls inside the last character that would fit: it goes whole.
+        {"a character across the cut", std::string(limit - 4, 'a') + han + "bb", "a" + replacement, limit - 1},
+        {"replacements that make it too long", std::string(limit - 1, 'a') + "\x01", "a" + replacement, limit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string safe = XmlSafeText(c.text);
+        EXPECT_EQ(safe.size(), c.expectedSize);
+        EXPECT_TRUE(safe.ends_with(c.expectedEnd));
+    }
+}
+
 TEST(LeafTextTest, NullRecordsAndListsAreNoLeaves) {
     EXPECT_THROW(LeafText(Variant::Null(), LeafType::Text), Error);
     EXPECT_THROW(LeafText(Variant(NewRecord()), LeafType::Text), Error);
