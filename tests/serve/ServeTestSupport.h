@@ -61,7 +61,8 @@ public:
     // Stops the service and waits until it answered what was in flight.
     void Stop();
     const MemoryLog& Log() const { return log_; }
-    const serve::ServeConfig& Config() const { return service_->Config(); }
+    serve::ServeConfig Config() const { return service_->Config(); }
+    void Reload(serve::ServeConfig config) { service_->Reload(std::move(config)); }
     const serve::WebService& Service() const { return *service_; }
 
 private:
