@@ -12,7 +12,6 @@
 #include <nlohmann/json.hpp>
 
 #include "erp/DemoDatabase.h"
-#include "ovardx/clsArapPlan.h"
 #include "tests/concurrency/ContractDocuments.h"
 #include "tests/serve/ServeTestSupport.h"
 #include "tests/support/PageCap.h"
@@ -24,12 +23,6 @@ namespace {
 using json = nlohmann::json;
 constexpr const char* kZero = "0x0000000000000000";
 constexpr int kPer = 5;
-
-// A plan page as the library gives it: the document and the bound after it.
-struct ExpectedPage {
-    std::string xml;
-    std::string next;
-};
 
 class ServeReloadTest : public ::testing::Test {
 protected:
@@ -46,25 +39,6 @@ protected:
         return config;
     }
 
-    // Every plan page for user 17 from the library, keyed by the bound it starts at.
-    std::map<std::string, ExpectedPage> LibraryPlanPages() const {
-        std::map<std::string, ExpectedPage> pages;
-        std::string bound;
-        do {
-            if (pages.size() >= static_cast<std::size_t>(kPageCap)) break;
-            clsArapPlan plan;
-            std::string props = PropsFor(database_, erp::kWebServiceUserId, "eng");
-            std::string xml, timeStamp = bound, maxTimeStamp, error;
-            if (!plan.Export(props, xml, kPer, timeStamp, maxTimeStamp, error)) {
-                ADD_FAILURE() << error;
-                break;
-            }
-            pages[bound] = {xml, timeStamp};
-            bound = timeStamp;
-        } while (bound != kZero);
-        return pages;
-    }
-
     TemporaryFolder folder_;
     std::filesystem::path database_;
     const std::string steadyKey_ = serve::NewKey();
@@ -78,7 +52,7 @@ httplib::Result GetPlan(httplib::Client& client, const std::string& key, const s
 
 TEST_F(ServeReloadTest, KeysRotatedWhileClientsPageFailOnlyTheRetiredKeysRequests) {
     RunningService service(ConfigWithSteadyKey());
-    const std::map<std::string, ExpectedPage> expected = LibraryPlanPages();
+    const std::map<std::string, LibraryPage> expected = LibraryPlanPages(database_, erp::kWebServiceUserId, kPer);
     ASSERT_GT(expected.size(), 2u);
     const std::string retiredKey = KeyOf(erp::kWebServiceUserId);
     const std::string newKey = serve::NewKey();
@@ -110,7 +84,7 @@ TEST_F(ServeReloadTest, KeysRotatedWhileClientsPageFailOnlyTheRetiredKeysRequest
             }
             if (result->status != 200) return fault(std::to_string(result->status) + " " + result->body);
             if (refused) return fault("a retired key got in again");
-            const ExpectedPage& want = expected.at(bound);
+            const LibraryPage& want = expected.at(bound);
             if (result->body != want.xml || result->get_header_value("Ovardx-TimeStamp") != want.next)
                 return fault("page at " + bound + " differs from the library's");
             bound = want.next == kZero ? "" : want.next;
