@@ -217,7 +217,10 @@ Subcommand AddServeCommand(CLI::App& app) {
     newKey->excludes(config)->excludes(foreground)->excludes(check);
     parser->footer("Example: a key for a partner, then the service in the foreground:\n"
                    "  ovardx serve --new-key\n"
-                   "  ovardx serve --config serve.ini --check && ovardx serve --config serve.ini --foreground");
+                   "  ovardx serve --config serve.ini --check && ovardx serve --config serve.ini --foreground\n"
+                   "SIGHUP reloads the configuration file and its keys; SIGTERM finishes the requests in\n"
+                   "progress and stops. Without --foreground the service detaches and logs to syslog, or to\n"
+                   "standard error when there is no /dev/log.");
     return {parser, [options] { return RunServe(*options); }};
 }
 
