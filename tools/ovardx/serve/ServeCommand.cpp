@@ -115,7 +115,8 @@ private:
             service.Reload(serve::LoadServeConfig(configFile_));
             log.Info("reloaded " + configFile_ + ": " + std::to_string(service.Config().keys.size()) +
                      " keys; requests in progress finish on the previous configuration");
-        } catch (const serve::ConfigError& error) {
+        } catch (const std::exception& error) {
+            // Whatever went wrong, the service goes on serving as it did.
             log.Error(std::string("reload refused, the running configuration stays: ") + error.what());
         }
         serve::NotifyReady(ReadyStatus(service));
