@@ -56,7 +56,7 @@ public:
 
     // Checks next as the constructor does and, when it passes, serves new
     // requests with it; requests in progress finish on the configuration
-    // they started with. What only a restart can change (RestartOnly) keeps
+    // they started with. What only a restart can change (KeepRestartOnly) keeps
     // its running value, and a warning names what was changed. Raises
     // ConfigError, and then the running configuration stays.
     void Reload(ServeConfig next);
