@@ -28,8 +28,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsqlite3-dev libxml2-dev libxml2-utils libinih-dev libgettextpo-dev
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libboost-dev libcpp-httplib-dev libssl-dev nlohmann-json3-dev
-  python3 python3-jsonschema sqlite3 help2man man-db curl
+  libboost-dev libcpp-httplib-dev libssl-dev nlohmann-json3-dev libsystemd-dev
+  python3 python3-jsonschema sqlite3 help2man man-db curl nginx
   unixodbc unixodbc-dev odbcinst libsqliteodbc
 )
 for option in "$@"; do

@@ -12,8 +12,12 @@ extern char** environ;
 
 namespace ovardx::testing {
 
-ToolChild::ToolChild(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment) {
-    std::vector<std::string> all{OVARDX_TOOL_PATH};
+ToolChild::ToolChild(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment)
+    : ToolChild(Program{OVARDX_TOOL_PATH}, arguments, environment) {}
+
+ToolChild::ToolChild(const Program& program, const std::vector<std::string>& arguments,
+                     const std::map<std::string, std::string>& environment) {
+    std::vector<std::string> all{program.path};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : all) argv.push_back(argument.data());

@@ -11,12 +11,19 @@
 
 namespace ovardx::testing {
 
-// The ovardx tool as a child process, its standard output and error read
-// together as they come.
+// A program other than the tool, by its path.
+struct Program {
+    std::string path;
+};
+
+// The ovardx tool (or another program) as a child process, its standard
+// output and error read together as they come.
 class ToolChild {
 public:
     // arguments after the program name; environment: variables to add.
     ToolChild(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment = {});
+    ToolChild(const Program& program, const std::vector<std::string>& arguments,
+              const std::map<std::string, std::string>& environment = {});
     ~ToolChild();
     ToolChild(const ToolChild&) = delete;
     ToolChild& operator=(const ToolChild&) = delete;

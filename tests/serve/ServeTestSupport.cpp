@@ -3,6 +3,8 @@
 #include <chrono>
 
 #include "erp/DemoData.h"
+#include "ovardx/clsArapPlan.h"
+#include "tests/support/PageCap.h"
 #include "tools/ovardx/serve/KeyHash.h"
 
 namespace ovardx::testing {
@@ -68,6 +70,21 @@ std::string TestConfigText(const std::filesystem::path& database) {
 
 serve::ServeConfig TestConfig(const std::filesystem::path& database) {
     return serve::ParseServeConfig(TestConfigText(database), "test.ini");
+}
+
+std::map<std::string, LibraryPage> LibraryPlanPages(const std::filesystem::path& database, int user, int perCount) {
+    std::map<std::string, LibraryPage> pages;
+    std::string bound;
+    do {
+        if (pages.size() >= static_cast<std::size_t>(kPageCap)) throw std::runtime_error("paging did not end");
+        clsArapPlan plan;
+        std::string props = PropsFor(database, user, "eng");
+        std::string xml, timeStamp = bound, maxTimeStamp, error;
+        if (!plan.Export(props, xml, perCount, timeStamp, maxTimeStamp, error)) throw std::runtime_error(error);
+        pages[bound] = {xml, timeStamp};
+        bound = timeStamp;
+    } while (bound != "0x0000000000000000");
+    return pages;
 }
 
 RunningService::RunningService(serve::ServeConfig config)

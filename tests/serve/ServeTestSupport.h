@@ -47,6 +47,16 @@ serve::ServeConfig TestConfig(const std::filesystem::path& database);
 // The same as the text of a configuration file.
 std::string TestConfigText(const std::filesystem::path& database);
 
+// A page of plan entries as the library gives it: the document and the
+// bound after it.
+struct LibraryPage {
+    std::string xml;
+    std::string next;
+};
+// Every page of user's plan entries (language eng) on the database at path,
+// keyed by the bound it starts at ("" for the first).
+std::map<std::string, LibraryPage> LibraryPlanPages(const std::filesystem::path& database, int user, int perCount);
+
 // A service running in this process on its own thread, stopped and joined
 // with the object.
 class RunningService {
@@ -61,7 +71,8 @@ public:
     // Stops the service and waits until it answered what was in flight.
     void Stop();
     const MemoryLog& Log() const { return log_; }
-    const serve::ServeConfig& Config() const { return service_->Config(); }
+    serve::ServeConfig Config() const { return service_->Config(); }
+    void Reload(serve::ServeConfig config) { service_->Reload(std::move(config)); }
     const serve::WebService& Service() const { return *service_; }
 
 private:

@@ -43,6 +43,11 @@ std::unique_ptr<LogSink> StandardErrorLog() { return std::make_unique<StandardEr
 
 std::unique_ptr<LogSink> SyslogLog() { return std::make_unique<Syslog>(); }
 
+bool SyslogSocketPresent(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_socket(path, error);
+}
+
 std::string UtcNow() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -7,8 +8,8 @@
 namespace ovardx::serve {
 
 // Where the service's lines go. Each line is written whole; any thread may
-// write. The command writes to standard error (--foreground) or syslog;
-// tests keep the lines.
+// write. The command writes to syslog when it runs as a daemon and a
+// syslog socket is there, else to standard error; tests keep the lines.
 class LogSink {
 public:
     enum class Level { Info, Warning, Error };
@@ -25,6 +26,10 @@ public:
 std::unique_ptr<LogSink> StandardErrorLog();
 // Lines to syslog, facility daemon, as "ovardx-serve".
 std::unique_ptr<LogSink> SyslogLog();
+
+// Whether a syslog daemon's socket is at path: without one, syslog(3)
+// drops every line.
+bool SyslogSocketPresent(const std::filesystem::path& path = "/dev/log");
 
 // The current time as "2025-01-31T12:34:56.789Z".
 std::string UtcNow();

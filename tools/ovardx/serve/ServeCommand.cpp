@@ -17,6 +17,7 @@
 #include "tools/ovardx/serve/KeyHash.h"
 #include "tools/ovardx/serve/LogSink.h"
 #include "tools/ovardx/serve/ServeConfig.h"
+#include "tools/ovardx/serve/SystemdNotify.h"
 #include "tools/ovardx/serve/WebService.h"
 
 namespace ovardx::tool {
@@ -51,12 +52,19 @@ int PrintNewKey() {
     return 0;
 }
 
-// Waits for SIGTERM or SIGINT (blocked in every thread, so only this one
-// takes them) and stops the service; ends by itself when the service does.
+std::string ReadyStatus(const serve::WebService& service) {
+    const serve::ServeConfig config = service.Config();
+    return "listening on " + service.Url() + " with " + std::to_string(config.workers) + " workers, " +
+           std::to_string(config.keys.size()) + " keys";
+}
+
+// Waits for SIGTERM, SIGINT and SIGHUP (blocked in every thread, so only
+// this one takes them): SIGHUP reloads the configuration file, the others
+// stop the service. Ends by itself when the service does.
 class SignalWatch {
 public:
-    SignalWatch(serve::WebService& service, serve::LogSink& log)
-        : thread_([this, &service, &log] { Watch(service, log); }) {}
+    SignalWatch(serve::WebService& service, serve::LogSink& log, std::string configFile)
+        : configFile_(std::move(configFile)), thread_([this, &service, &log] { Watch(service, log); }) {}
     ~SignalWatch() {
         done_ = true;
         thread_.join();
@@ -75,6 +83,7 @@ private:
         sigemptyset(&set);
         sigaddset(&set, SIGTERM);
         sigaddset(&set, SIGINT);
+        sigaddset(&set, SIGHUP);
         return set;
     }
 
@@ -84,12 +93,33 @@ private:
         while (!done_) {
             const int signal = sigtimedwait(&set, nullptr, &tick);
             if (signal < 0) continue;
+            if (signal == SIGHUP) {
+                Reload(service, log);
+                continue;
+            }
             // Refuse new requests first: once the line is logged, none is served.
             service.Stop();
+            serve::NotifyStopping();
             log.Info(std::string("shutting down on ") + (signal == SIGTERM ? "SIGTERM" : "SIGINT") +
                      ": requests in progress finish, new ones are refused");
             return AwaitEnd(service, log);
         }
+    }
+
+    // A configuration that fails the start's checks is refused whole, and
+    // the running one stays.
+    void Reload(serve::WebService& service, serve::LogSink& log) const {
+        serve::NotifyReloading();
+        log.Info("reloading " + configFile_ + " on SIGHUP");
+        try {
+            service.Reload(serve::LoadServeConfig(configFile_));
+            log.Info("reloaded " + configFile_ + ": " + std::to_string(service.Config().keys.size()) +
+                     " keys; requests in progress finish on the previous configuration");
+        } catch (const std::exception& error) {
+            // Whatever went wrong, the service goes on serving as it did.
+            log.Error(std::string("reload refused, the running configuration stays: ") + error.what());
+        }
+        serve::NotifyReady(ReadyStatus(service));
     }
 
     // Requests are cancelled after the drain timeout; one that ignores its
@@ -109,20 +139,22 @@ private:
 
     static constexpr std::chrono::seconds kGraceAfterDrain{5};
 
+    const std::string configFile_;
     std::atomic<bool> done_{false};
     std::thread thread_;
 };
 
 // Leaves the terminal: the parent reports the child and exits, the child
-// goes on in a session of its own with standard streams on /dev/null.
-// Called before any thread starts.
-void Detach(const std::string& url) {
+// goes on in a session of its own with standard input and output on
+// /dev/null, and standard error too when the lines go to syslog. Called
+// before any thread starts.
+void Detach(const std::string& url, bool toSyslog) {
     std::cout.flush();
     const pid_t child = ::fork();
     if (child < 0) throw serve::ConfigError(std::string("cannot fork: ") + std::strerror(errno));
     if (child > 0) {
-        std::cout << "ovardx serve: listening on " << url << " (process " << child << ", logging to syslog)"
-                  << std::endl;
+        std::cout << "ovardx serve: listening on " << url << " (process " << child << ", logging to "
+                  << (toSyslog ? "syslog" : "standard error") << ")" << std::endl;
         ::_exit(0);
     }
     ::setsid();
@@ -130,7 +162,7 @@ void Detach(const std::string& url) {
     if (null >= 0) {
         ::dup2(null, STDIN_FILENO);
         ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
+        if (toSyslog) ::dup2(null, STDERR_FILENO);
         if (null > STDERR_FILENO) ::close(null);
     }
 }
@@ -142,8 +174,11 @@ int RunServe(const ServeOptions& options) {
         std::cerr << "ovardx serve: --config FILE is required\n";
         return 2;
     }
-    const bool toStderr = options.foreground || options.check;
-    const std::unique_ptr<serve::LogSink> sink = toStderr ? serve::StandardErrorLog() : serve::SyslogLog();
+    // Without a syslog socket (a container, a minimal system) syslog(3)
+    // drops every line: they go to standard error, which systemd's journal
+    // or the supervisor keeps.
+    const bool toSyslog = !options.foreground && !options.check && serve::SyslogSocketPresent();
+    const std::unique_ptr<serve::LogSink> sink = toSyslog ? serve::SyslogLog() : serve::StandardErrorLog();
     serve::LogSink& log = *sink;
     try {
         serve::WebService service(serve::LoadServeConfig(options.config), log);
@@ -152,17 +187,17 @@ int RunServe(const ServeOptions& options) {
             return 0;
         }
         service.Bind();
-        if (!options.foreground) Detach(service.Url());
+        if (!options.foreground) Detach(service.Url(), toSyslog);
         SignalWatch::BlockSignals();
-        const SignalWatch watch(service, log);
-        log.Info("listening on " + service.Url() + " with " + std::to_string(service.Config().workers) +
-                 " workers, " + std::to_string(service.Config().keys.size()) + " keys");
+        const SignalWatch watch(service, log, options.config);
+        log.Info(ReadyStatus(service));
+        serve::NotifyReady(ReadyStatus(service));
         service.Run();
         log.Info("stopped");
         return 0;
     } catch (const serve::ConfigError& error) {
         log.Error(std::string("cannot serve: ") + error.what());
-        if (!toStderr) std::cerr << "ovardx serve: " << error.what() << "\n";
+        if (toSyslog) std::cerr << "ovardx serve: " << error.what() << "\n";
         return 1;
     }
 }
@@ -183,7 +218,10 @@ Subcommand AddServeCommand(CLI::App& app) {
     newKey->excludes(config)->excludes(foreground)->excludes(check);
     parser->footer("Example: a key for a partner, then the service in the foreground:\n"
                    "  ovardx serve --new-key\n"
-                   "  ovardx serve --config serve.ini --check && ovardx serve --config serve.ini --foreground");
+                   "  ovardx serve --config serve.ini --check && ovardx serve --config serve.ini --foreground\n"
+                   "SIGHUP reloads the configuration file and its keys; SIGTERM finishes the requests in\n"
+                   "progress and stops. Without --foreground the service detaches and logs to syslog, or to\n"
+                   "standard error when there is no /dev/log.");
     return {parser, [options] { return RunServe(*options); }};
 }
 

@@ -47,32 +47,79 @@ void AllowDescriptorsFor(int connections) {
     }
 }
 
-}  // namespace
-
-WebService::WebService(ServeConfig config, LogSink& log)
-    : config_(std::move(config)), log_(log), endpoints_(config_, log_), workers_(config_.workers, config_.queue) {
-    // A client that goes away mid-answer must not end the process.
-    std::signal(SIGPIPE, SIG_IGN);
-    if (config_.Tls()) {
-        CheckReadable(config_.tlsCert, "tls-cert");
-        CheckReadable(config_.tlsKey, "tls-key");
+// What the service checks before it serves with a configuration, at start
+// and at a reload: the TLS files read, the database answers, and the access
+// gate answers for each key.
+void CheckBeforeServing(const ServeConfig& config, LogSink& log) {
+    if (config.Tls()) {
+        CheckReadable(config.tlsCert, "tls-cert");
+        CheckReadable(config.tlsKey, "tls-key");
     }
-    server_ = std::make_unique<HttpServer>(SettingsOf(config_), endpoints_, workers_);
-    AllowDescriptorsFor(config_.maxConnections);
-
-    const ErrorScrubber scrub(config_.connectString);
-    if (const std::string error = CheckDatabase(config_.connectString); !error.empty())
+    const ErrorScrubber scrub(config.connectString);
+    if (const std::string error = CheckDatabase(config.connectString); !error.empty())
         throw ConfigError("the database of connect-string does not answer: " + scrub(error));
-    for (const ApiKey& key : config_.keys) {
-        const GateVerdict gate =
-            ProbeGate(BuildPropsString(config_.connectString, key.user, config_.setupType, key.language,
-                                       config_.commandTimeoutSeconds));
+    for (const ApiKey& key : config.keys) {
+        const GateVerdict gate = ProbeGate(BuildPropsString(config.connectString, key.user, config.setupType,
+                                                            key.language, config.commandTimeoutSeconds));
         if (gate.kind == GateVerdict::Kind::Failed)
             throw ConfigError("the access check of key '" + key.id + "' fails: " + scrub(gate.text));
         if (gate.kind == GateVerdict::Kind::Refused)
-            log_.Warning("key '" + key.id + "': ERP user " + std::to_string(key.user) +
-                         " is refused by the access gate; its requests will be answered 403");
+            log.Warning("key '" + key.id + "': ERP user " + std::to_string(key.user) +
+                        " is refused by the access gate; its requests will be answered 403");
     }
+}
+
+std::shared_ptr<Generation> CheckedGeneration(ServeConfig config, LogSink& log) {
+    CheckBeforeServing(config, log);
+    return std::make_shared<Generation>(std::move(config), log);
+}
+
+}  // namespace
+
+std::vector<std::string> KeepRestartOnly(const ServeConfig& running, ServeConfig& next) {
+    std::vector<std::string> changed;
+    const auto keep = [&](const char* name, auto ServeConfig::*field) {
+        if (next.*field != running.*field) changed.emplace_back(name);
+        next.*field = running.*field;
+    };
+    if (next.host != running.host || next.port != running.port) changed.emplace_back("listen");
+    next.host = running.host;
+    next.port = running.port;
+    keep("tls-cert", &ServeConfig::tlsCert);
+    keep("tls-key", &ServeConfig::tlsKey);
+    keep("workers", &ServeConfig::workers);
+    keep("queue", &ServeConfig::queue);
+    keep("max-body-bytes", &ServeConfig::maxBodyBytes);
+    keep("head-timeout", &ServeConfig::headTimeoutSeconds);
+    keep("read-timeout", &ServeConfig::readTimeoutSeconds);
+    keep("write-timeout", &ServeConfig::writeTimeoutSeconds);
+    keep("keep-alive-timeout", &ServeConfig::keepAliveSeconds);
+    keep("drain-timeout", &ServeConfig::drainTimeoutSeconds);
+    keep("max-connections", &ServeConfig::maxConnections);
+    keep("max-connections-per-address", &ServeConfig::maxConnectionsPerAddress);
+    return changed;
+}
+
+WebService::WebService(ServeConfig config, LogSink& log)
+    : log_(log),
+      application_(CheckedGeneration(std::move(config), log)),
+      workers_(application_.Current()->config.workers, application_.Current()->config.queue) {
+    // A client that goes away mid-answer must not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    const std::shared_ptr<const Generation> first = application_.Current();
+    server_ = std::make_unique<HttpServer>(SettingsOf(first->config), application_, workers_);
+    AllowDescriptorsFor(first->config.maxConnections);
+}
+
+void WebService::Reload(ServeConfig next) {
+    const std::vector<std::string> restartOnly = KeepRestartOnly(application_.Current()->config, next);
+    std::shared_ptr<Generation> generation = CheckedGeneration(std::move(next), log_);
+    if (!restartOnly.empty()) {
+        std::string names;
+        for (const std::string& name : restartOnly) names += (names.empty() ? "" : ", ") + name;
+        log_.Warning("reload: " + names + " changed; the running service keeps the old value until it is restarted");
+    }
+    application_.Replace(std::move(generation));
 }
 
 WebService::~WebService() = default;
@@ -83,8 +130,10 @@ int WebService::Bind() {
 }
 
 std::string WebService::Url() const {
-    const bool v6 = config_.host.find(':') != std::string::npos;
-    return std::string(config_.Tls() ? "https://" : "http://") + (v6 ? "[" + config_.host + "]" : config_.host) + ":" +
+    const std::shared_ptr<const Generation> current = application_.Current();
+    const ServeConfig& config = current->config;
+    const bool v6 = config.host.find(':') != std::string::npos;
+    return std::string(config.Tls() ? "https://" : "http://") + (v6 ? "[" + config.host + "]" : config.host) + ":" +
            std::to_string(port_);
 }
 

@@ -2,11 +2,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/ovardx/serve/ComponentCounters.h"
-#include "tools/ovardx/serve/Endpoints.h"
 #include "tools/ovardx/serve/HttpServer.h"
 #include "tools/ovardx/serve/LogSink.h"
+#include "tools/ovardx/serve/ReloadableApplication.h"
 #include "tools/ovardx/serve/ServeConfig.h"
 #include "tools/ovardx/serve/WorkerPool.h"
 
@@ -21,6 +22,7 @@ namespace ovardx::serve {
 //   const int port = service.Bind();
 //   std::thread serving([&] { service.Run(); });
 //   ...
+//   service.Reload(newConfig);          // from any thread, while it serves
 //   service.Stop();                     // from any thread
 //   serving.join();
 //
@@ -52,7 +54,15 @@ public:
     // cancelled.
     void Stop();
 
-    const ServeConfig& Config() const { return config_; }
+    // Checks next as the constructor does and, when it passes, serves new
+    // requests with it; requests in progress finish on the configuration
+    // they started with. What only a restart can change (KeepRestartOnly) keeps
+    // its running value, and a warning names what was changed. Raises
+    // ConfigError, and then the running configuration stays.
+    void Reload(ServeConfig next);
+
+    // The configuration new requests are served with.
+    ServeConfig Config() const { return application_.Current()->config; }
     std::string Url() const;
     // Open connections and requests in a worker now (tests, checks by hand).
     int OpenConnections() const { return server_->OpenConnections(); }
@@ -60,13 +70,17 @@ public:
     bool Draining() const { return server_->Draining(); }
 
 private:
-    const ServeConfig config_;
     LogSink& log_;
     ComponentCounters counters_;
-    Endpoints endpoints_;
+    ReloadableApplication application_;
     WorkerPool workers_;
     std::unique_ptr<HttpServer> server_;
     int port_ = 0;
 };
+
+// The settings the listening socket, the worker pool and the HTTP server
+// are made with: a reload cannot change them. Copies them from running into
+// next and answers the names of those that differed.
+std::vector<std::string> KeepRestartOnly(const ServeConfig& running, ServeConfig& next);
 
 }  // namespace ovardx::serve
