@@ -14,6 +14,7 @@
 #include "session/MParse.h"
 #include "sqlite_backend/ConnectionString.h"
 #include "sqlite_backend/HandlePool.h"
+#include "sqlite_backend/StatementClock.h"
 
 namespace ovardx::erp {
 
@@ -80,6 +81,20 @@ std::deque<KeptConnection>& KeptConnections() {
 }  // namespace
 
 void CloseErpDatabases() noexcept { KeptConnections().clear(); }
+
+void RollBackErpDatabase(sqlite3* handle) noexcept {
+    std::deque<KeptConnection>& kept = KeptConnections();
+    const auto found =
+        std::find_if(kept.begin(), kept.end(), [&](const KeptConnection& each) { return each.db.get() == handle; });
+    if (found == kept.end() || sqlite3_get_autocommit(handle) != 0) return;
+    try {
+        const sqlite::UnstoppableStatements undo;
+        found->db.Exec("ROLLBACK");
+    } catch (...) {
+        // Closing the connection rolls back; the next call opens a new one.
+        kept.erase(found);
+    }
+}
 
 sqlite::Database& ErpDatabase(const std::string& strPropsString) {
     std::deque<KeptConnection>& kept = KeptConnections();

@@ -30,6 +30,10 @@ std::string ConnectStringOf(const std::string& strPropsString);
 // SQLite connection.
 sqlite::Database& ErpDatabase(const std::string& strPropsString);
 
+// Rolls back the open transaction of the calling thread's kept connection
+// with that handle (a trial run's); nothing when there is none.
+void RollBackErpDatabase(sqlite3* handle) noexcept;
+
 // Closes the calling thread's kept connections.
 void CloseErpDatabases() noexcept;
 

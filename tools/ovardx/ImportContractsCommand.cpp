@@ -41,6 +41,8 @@ public:
         inner_->Delete(strPropsString, contractId, receivable);
     }
 
+    bool JoinsTrialRuns() const noexcept override { return inner_->JoinsTrialRuns(); }
+
 private:
     std::shared_ptr<ContractUpdater> inner_;
     int& saved_;
