@@ -219,13 +219,16 @@ void Endpoints::ExportDeletions(const HttpRequest& req, HttpResponse& res, const
 }
 
 void Endpoints::ImportContracts(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
-    const RequestParams params(req.params, {"check-by-uuid", "add-new-only", "system-type", "language"});
+    const RequestParams params(req.params, {"check-by-uuid", "add-new-only", "system-type", "language",
+                                            "validate-only", "require-references"});
     ContractImportOptions options;
     options.checkByUuid = params.Flag("check-by-uuid", false);
     options.addNewOnly = params.Flag("add-new-only", false);
+    options.requireReferences = params.Flag("require-references", false);
     options.systemType = static_cast<std::int32_t>(params.Number(
         "system-type", std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), 1));
     const std::string props = Props(key, params);
+    if (params.Flag("validate-only", false)) return ValidateContracts(res, props, req.body, options);
     const ImportResult result = serve::ImportContracts(props, req.body, options);
     json answer{{"saved", result.saved},
                 {"skipped", result.handled - result.saved},
@@ -235,6 +238,62 @@ void Endpoints::ImportContracts(const HttpRequest& req, HttpResponse& res, const
     answer.update(ErrorBody(status, FailureMessage(status, result.error)));
     AnswerJson(res, status, answer);
     if (status == 503) res.SetHeader("Retry-After", "1");
+}
+
+namespace {
+
+const char* OutcomeName(ContractImportCheck::Outcome outcome) {
+    switch (outcome) {
+        case ContractImportCheck::Outcome::New: return "new";
+        case ContractImportCheck::Outcome::Update: return "update";
+        case ContractImportCheck::Outcome::Skip: return "skip";
+        case ContractImportCheck::Outcome::Refused: return "refused";
+    }
+    return "refused";
+}
+
+}  // namespace
+
+// 200 with one finding per contract, refused ones included: the document was
+// checked. A failure of the check itself maps as an import's would.
+void Endpoints::ValidateContracts(HttpResponse& res, const std::string& props, const std::string& xml,
+                                  const ContractImportOptions& options) const {
+    const ValidationResult result = serve::ValidateContracts(props, xml, options);
+    if (!result.ok) {
+        const int status = FailureStatus(result.kind, true);
+        AnswerJson(res, status, ErrorBody(status, FailureMessage(status, result.error)));
+        if (status == 503) res.SetHeader("Retry-After", "1");
+        return;
+    }
+    json contracts = json::array();
+    std::map<std::string, int> totals{{"new", 0}, {"update", 0}, {"skip", 0}, {"refused", 0}};
+    for (const ContractImportCheck& check : result.checks) {
+        const std::string outcome = OutcomeName(check.outcome);
+        ++totals[outcome];
+        json unresolved = json::array();
+        for (const ContractReferenceMiss& miss : check.unresolved)
+            unresolved.push_back(
+                {{"field", miss.strField}, {"number", miss.strNumber}, {"name", miss.strName}, {"uuid", miss.strUUID}});
+        json entry{{"record", check.lRecord},
+                   {"rp", check.iRP},
+                   {"contract-no", check.strContractNo},
+                   {"outcome", outcome},
+                   {"contract-id", check.lContractID > 0 ? json(check.lContractID) : json(nullptr)},
+                   {"entries", check.lEntries},
+                   {"schemes", check.lSchemes},
+                   {"unresolved", std::move(unresolved)}};
+        if (!check.strError.empty()) entry["error"] = scrub_(check.strError);
+        contracts.push_back(std::move(entry));
+    }
+    AnswerJson(res, 200,
+               {{"validate-only", true},
+                {"saved", 0},
+                {"records", result.checks.size()},
+                {"new", totals["new"]},
+                {"update", totals["update"]},
+                {"skip", totals["skip"]},
+                {"refused", totals["refused"]},
+                {"contracts", std::move(contracts)}});
 }
 
 void Endpoints::ImportDeletions(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {

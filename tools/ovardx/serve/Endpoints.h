@@ -23,7 +23,7 @@ namespace ovardx::serve {
 //   GET  /v1/bills       clsReceiveBill.Export
 //   GET  /v1/contracts   clsContract.Export
 //   GET  /v1/deletions   clsDataKey.ExportXMLDataKey
-//   POST /v1/contracts   clsContract.Import
+//   POST /v1/contracts   clsContract.Import (validate-only=1: ValidateImport)
 //   POST /v1/deletions   clsDataKey.ImportXMLDataKey
 //
 // Once a head is in, and before its body is read, Admit refuses what no
@@ -60,6 +60,8 @@ private:
     void ExportDeletions(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const;
     void ImportContracts(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const;
     void ImportDeletions(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const;
+    void ValidateContracts(HttpResponse& res, const std::string& props, const std::string& xml,
+                           const ContractImportOptions& options) const;
 
     std::string Props(const ApiKey& key, const RequestParams& params) const;
     std::int32_t PerCount(const RequestParams& params) const;
