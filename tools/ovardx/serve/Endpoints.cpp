@@ -15,6 +15,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using json = nlohmann::json;
+constexpr const char* kZeroTimeStamp = "0x0000000000000000";
 
 const std::map<std::string, std::set<std::string>, std::less<>>& Routes() {
     static const std::map<std::string, std::set<std::string>, std::less<>> routes{
@@ -189,33 +190,38 @@ std::int32_t Endpoints::PerCount(const RequestParams& params) const {
 
 void Endpoints::ExportPlan(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
     const RequestParams params(req.params, {"timestamp", "per-count", "language", "uuid", "number", "name",
-                                            "date-from", "date-to"});
+                                            "date-from", "date-to", "wait"});
     const std::string props = Props(key, params);
     const std::string filter = PlanFilterText(params, config_.planTsql);
-    AnswerPage(res, serve::ExportPlan(props, filter, PerCount(params), TimeStampParam(params)));
+    const auto wait = WaitUntil(req, params);
+    AnswerPage(res, serve::ExportPlan(props, filter, PerCount(params), TimeStampParam(params)), wait);
 }
 
 void Endpoints::ExportBills(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
-    const RequestParams params(req.params, {"timestamp", "per-count", "language", "pre"});
+    const RequestParams params(req.params, {"timestamp", "per-count", "language", "pre", "wait"});
     const std::string props = Props(key, params);
     const auto pre = static_cast<std::int16_t>(params.Number("pre", 0, 1, 1));
-    AnswerPage(res, serve::ExportBills(props, config_.billFilter, pre, PerCount(params), TimeStampParam(params)));
+    const auto wait = WaitUntil(req, params);
+    AnswerPage(res, serve::ExportBills(props, config_.billFilter, pre, PerCount(params), TimeStampParam(params)),
+               wait);
 }
 
 void Endpoints::ExportContracts(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
-    const RequestParams params(req.params, {"timestamp", "per-count", "language", "rp"});
+    const RequestParams params(req.params, {"timestamp", "per-count", "language", "rp", "wait"});
     const std::string props = Props(key, params);
     const auto rp = static_cast<std::int16_t>(params.Number("rp", 0, 1, 1));
-    AnswerPage(res,
-               serve::ExportContracts(props, config_.contractFilter, rp, PerCount(params), TimeStampParam(params)));
+    const auto wait = WaitUntil(req, params);
+    AnswerPage(res, serve::ExportContracts(props, config_.contractFilter, rp, PerCount(params), TimeStampParam(params)),
+               wait);
 }
 
 void Endpoints::ExportDeletions(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
-    const RequestParams params(req.params, {"timestamp", "per-count", "language", "bill-type"});
+    const RequestParams params(req.params, {"timestamp", "per-count", "language", "bill-type", "wait"});
     if (!params.Has("bill-type")) throw BadRequest("bill-type is required: 1 receive bills, 2 advance receipts, 3 contracts");
     const std::string props = Props(key, params);
     const auto billType = static_cast<std::int16_t>(params.Number("bill-type", 1, 3, 0));
-    AnswerPage(res, serve::ExportDeletions(props, billType, PerCount(params), TimeStampParam(params)));
+    const auto wait = WaitUntil(req, params);
+    AnswerPage(res, serve::ExportDeletions(props, billType, PerCount(params), TimeStampParam(params)), wait);
 }
 
 void Endpoints::ImportContracts(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
@@ -310,9 +316,17 @@ void Endpoints::ImportDeletions(const HttpRequest& req, HttpResponse& res, const
     if (status == 503) res.SetHeader("Retry-After", "1");
 }
 
-void Endpoints::AnswerPage(HttpResponse& res, const Page& page) const {
+std::optional<Clock::time_point> Endpoints::WaitUntil(const HttpRequest& req, const RequestParams& params) {
+    const auto seconds = params.Number("wait", 0, kMaxWaitSeconds, 0);
+    if (seconds == 0) return std::nullopt;
+    return (req.start == Clock::time_point{} ? Clock::now() : req.start) + std::chrono::seconds(seconds);
+}
+
+void Endpoints::AnswerPage(HttpResponse& res, const Page& page, std::optional<Clock::time_point> wait) const {
     if (page.ok) {
         res.status = 200;
+        // An empty page (the bound comes back as zero) may wait for a change.
+        if (wait && page.timeStamp == kZeroTimeStamp) res.repeatUntil = wait;
         res.SetHeader("Ovardx-TimeStamp", page.timeStamp);
         res.SetHeader("Ovardx-MaxTimeStamp", page.maxTimeStamp);
         res.SetContent(page.xml, "application/xml; charset=utf-8");
