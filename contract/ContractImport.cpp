@@ -8,6 +8,7 @@
 #include "ovardx/ComponentRegistry.h"
 #include "ovardx/Error.h"
 #include "ovardx/MessageHook.h"
+#include "ovardx/TrialRun.h"
 #include "session/ErrorText.h"
 #include "session/LocalizedText.h"
 #include "session/SqlText.h"
@@ -180,6 +181,11 @@ std::shared_ptr<ValueDictionary> SchemeRecord(const ValueDictionary& scheme, con
 std::int32_t SaveContract(std::string& strPropsString, std::shared_ptr<ValueDictionary>& header,
                           std::shared_ptr<ValueVector>& schemes, std::shared_ptr<ValueVector>& entries,
                           bool inTrial) {
+    // A real import run from a hook inside a trial would be rolled back
+    // with the trial while it reports contracts saved.
+    if (!inTrial && TrialRunOpen())
+        Raise(errnum::kApplicationError, kImportSource, "an import cannot save inside a trial run on its thread",
+              FailureKind::Internal);
     auto updater = ComponentRegistry::Create<ContractUpdater>(kContractUpdaterProgId);
     if (inTrial && !updater->JoinsTrialRuns())
         Raise(errnum::kApplicationError, kImportSource,

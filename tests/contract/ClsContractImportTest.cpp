@@ -14,6 +14,7 @@
 #include "ovardx/ComponentRegistry.h"
 #include "ovardx/Error.h"
 #include "ovardx/MessageHook.h"
+#include "ovardx/TrialRun.h"
 #include "sqlite_backend/SqliteHandle.h"
 #include "tests/contract/ContractTestSupport.h"
 #include "tests/support/RecordingConnection.h"
@@ -632,6 +633,17 @@ TEST_F(ClsContractImportTest, ValidateImportNeverCallsAComponentThatCannotRollBa
     // A document the reader refuses: false with its message, as Import.
     EXPECT_FALSE(contract.ValidateImport(props, "<Contract><Record>", checks, error));
     EXPECT_FALSE(error.empty());
+}
+
+// A hook inside a validate-only import that starts a real one: its saves
+// would vanish with the trial, so it is refused.
+TEST_F(ClsContractImportTest, ARealImportInsideATrialRunIsRefused) {
+    const TrialRun run;
+    clsContract contract;
+    std::string error;
+    EXPECT_FALSE(Import(contract, Document(Record("HT-NEW", "")), error));
+    EXPECT_TRUE(updates_->saves.empty());
+    EXPECT_NE(error.find("cannot save inside a trial run"), std::string::npos) << error;
 }
 
 }  // namespace
