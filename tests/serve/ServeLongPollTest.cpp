@@ -6,11 +6,16 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "sqlite_backend/SqliteHandle.h"
 #include "tests/serve/ServeTestSupport.h"
+#include "tools/ovardx/serve/HttpServer.h"
+#include "tools/ovardx/serve/WorkerPool.h"
 
 namespace ovardx::testing {
 namespace {
@@ -124,6 +129,56 @@ TEST_F(ServeLongPollTest, StoppingTheServiceAnswersWaitingRequestsAtOnce) {
     EXPECT_EQ(page->status, 200);
     EXPECT_EQ(page->get_header_value("Ovardx-TimeStamp"), kZero);
     EXPECT_LT(Clock::now() - stopped, std::chrono::seconds(30));  // not its 60 s
+}
+
+// An application whose every answer may wait 30 s: what the server does
+// with waiting requests, apart from any endpoint.
+class AlwaysWaits final : public serve::HttpApplication {
+public:
+    Admission Admit(const serve::HttpRequest&, serve::HttpResponse&) override { return {}; }
+    void Serve(const serve::HttpRequest&, const std::shared_ptr<void>&, serve::HttpResponse& answer) override {
+        answer.SetContent("nothing yet", "text/plain");
+        answer.repeatUntil = Clock::now() + std::chrono::seconds(30);
+    }
+    void Refusal(serve::HttpResponse& answer, int status, std::string_view message) override {
+        answer.status = status;
+        answer.SetContent(std::string(message), "text/plain");
+    }
+    void Answered(const serve::HttpRequest&, const std::shared_ptr<void>&, const serve::HttpResponse&) override {}
+};
+
+TEST(ServeWaitCapTest, BeyondTheCapAnAnswerIsSentAsItIs) {
+    AlwaysWaits application;
+    serve::WorkerPool workers(2, 16);
+    serve::ServerSettings settings;
+    settings.maxWaiting = 1;
+    settings.drainTimeout = std::chrono::seconds(1);
+    serve::HttpServer server(settings, application, workers);
+    const int port = server.Bind();
+    workers.Start();
+    std::thread loop([&server] { server.Run(); });
+
+    auto held = std::async(std::launch::async, [port] {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(60, 0);
+        return client.Get("/");
+    });
+    ASSERT_TRUE(Eventually([&server] { return server.WaitingRequests() == 1; }));
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(20, 0);
+    const auto asked = Clock::now();
+    const auto beyond = client.Get("/");
+    ASSERT_TRUE(beyond);
+    EXPECT_EQ(beyond->body, "nothing yet");
+    EXPECT_LT(Clock::now() - asked, std::chrono::seconds(20));  // not its 30 s
+    EXPECT_EQ(server.WaitingRequests(), 1);
+
+    server.Stop();  // answers the held one
+    const auto first = held.get();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->body, "nothing yet");
+    loop.join();
+    workers.Shutdown();
 }
 
 }  // namespace
