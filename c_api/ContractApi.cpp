@@ -1,9 +1,83 @@
 // clsContract at the C boundary.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "c_api/ExportPage.h"
 #include "c_api/Handles.h"
 #include "c_api/UserInterrupt.h"
 
 using namespace ovardx::capi;
+
+namespace {
+
+void AppendJsonText(std::string& out, std::string_view text) {
+    out += '"';
+    for (const char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                    out += escaped;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+}
+
+const char* OutcomeName(ovardx::ContractImportCheck::Outcome outcome) {
+    using Outcome = ovardx::ContractImportCheck::Outcome;
+    switch (outcome) {
+        case Outcome::New: return "new";
+        case Outcome::Update: return "update";
+        case Outcome::Skip: return "skip";
+        case Outcome::Refused: return "refused";
+    }
+    return "refused";
+}
+
+std::string ReportJson(const std::vector<ovardx::ContractImportCheck>& checks) {
+    std::string out = "[";
+    for (const ovardx::ContractImportCheck& check : checks) {
+        if (out.size() > 1) out += ",";
+        out += "{\"record\":" + std::to_string(check.lRecord) + ",\"rp\":" + std::to_string(check.iRP) +
+               ",\"contract_no\":";
+        AppendJsonText(out, check.strContractNo);
+        out += ",\"outcome\":\"" + std::string(OutcomeName(check.outcome)) +
+               "\",\"contract_id\":" + std::to_string(check.lContractID) +
+               ",\"entries\":" + std::to_string(check.lEntries) + ",\"schemes\":" + std::to_string(check.lSchemes) +
+               ",\"unresolved\":[";
+        bool first = true;
+        for (const ovardx::ContractReferenceMiss& miss : check.unresolved) {
+            out += first ? "{" : ",{";
+            first = false;
+            out += "\"field\":";
+            AppendJsonText(out, miss.strField);
+            out += ",\"number\":";
+            AppendJsonText(out, miss.strNumber);
+            out += ",\"name\":";
+            AppendJsonText(out, miss.strName);
+            out += ",\"uuid\":";
+            AppendJsonText(out, miss.strUUID);
+            out += "}";
+        }
+        out += "],\"error\":";
+        AppendJsonText(out, check.strError);
+        out += "}";
+    }
+    return out + "]";
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -29,6 +103,32 @@ int ovardx_contract_import(ovardx_contract* contract, const char* props, const c
         const bool imported = object.Import(strProps, TextIn(xml), strError, ovardx::Variant(system_type));
         if (!imported) HandOver(error, CopyForCaller(strError));
         return imported;
+    });
+}
+
+int ovardx_contract_validate_import(ovardx_contract* contract, const char* props, const char* xml, char** report,
+                                    char** error, int32_t system_type) {
+    if (report != nullptr) *report = nullptr;
+    if (error != nullptr) *error = nullptr;
+    return Guarded(props, error, [&] {
+        ovardx::clsContract& object = Use(contract);
+        std::string strProps = TextIn(props), strError;
+        std::vector<ovardx::ContractImportCheck> checks;
+        const bool checked =
+            object.ValidateImport(strProps, TextIn(xml), checks, strError, ovardx::Variant(system_type));
+        if (!checked) {
+            HandOver(error, CopyForCaller(strError));
+            return false;
+        }
+        HandOver(report, CopyForCaller(ReportJson(checks)));
+        return true;
+    });
+}
+
+int ovardx_contract_require_references(ovardx_contract* contract, int value) {
+    return Guarded(nullptr, nullptr, [&] {
+        Use(contract).RequireReferences(value != 0);
+        return true;
     });
 }
 

@@ -9,6 +9,9 @@
 #include "ovardx/ComponentRegistry.h"
 #include "ovardx/Error.h"
 #include "ovardx/MessageHook.h"
+#include "ovardx/TrialRun.h"
+#include "session/ErrorText.h"
+#include "session/LocalizedText.h"
 #include "session/SqlText.h"
 #include "session/XmlBridge.h"
 
@@ -17,6 +20,7 @@ namespace ovardx::contracts {
 namespace {
 
 constexpr std::int32_t kDivisionByZero = 11;
+constexpr const char* kImportSource = "OVArDataExchange.clsContract.Import";
 
 // Arithmetic of the run time: a null operand gives null; numeric text
 // counts as its number.
@@ -43,6 +47,46 @@ const ValueDictionary& ReferenceOf(const ValueDictionary& record, std::string_vi
     return *record.GetValue(key).AsRecord();
 }
 
+// Resolves the references of one contract and notes those that match no row.
+class ContractReferences {
+public:
+    explicit ContractReferences(ReferenceResolver& resolve) : resolve_(resolve) {}
+
+    std::int32_t operator()(const ValueDictionary& record, std::string_view key, std::string field,
+                            std::string_view itemClassName, std::int32_t itemClassId) {
+        const ValueDictionary& reference = ReferenceOf(record, key);
+        const std::int32_t id = resolve_(reference, itemClassName, itemClassId);
+        if (id == 0) {
+            // The resolver has read these already: they are there and not null.
+            misses_.push_back(ContractReferenceMiss{
+                std::move(field), reference.GetValue("Number").ToText(), reference.GetValue("Name").ToText(),
+                ObjectLibraryGlobals::NullToDefault(reference.GetValueOr("UUID", ""), "").ToText()});
+        }
+        return id;
+    }
+
+    const std::vector<ContractReferenceMiss>& Misses() const { return misses_; }
+
+private:
+    ReferenceResolver& resolve_;
+    std::vector<ContractReferenceMiss> misses_;
+};
+
+// The refusal of a contract whose references do not all resolve.
+[[noreturn]] void RefuseUnresolved(std::int16_t frp, const std::string& contractNo,
+                                   const std::vector<ContractReferenceMiss>& misses) {
+    std::string detail;
+    for (const ContractReferenceMiss& miss : misses) {
+        detail += detail.empty() ? "" : "; ";
+        detail += miss.strField + " Number='" + miss.strNumber + "' Name='" + miss.strName + "'";
+        if (!miss.strUUID.empty()) detail += " UUID='" + miss.strUUID + "'";
+    }
+    Raise(errnum::kApplicationError, kImportSource,
+          LoadLocalizedText("合同引用的资料不存在", "chs") + " (ContractNo '" + contractNo + "', FRP " +
+              std::to_string(frp) + "): " + detail,
+          FailureKind::Input);
+}
+
 std::int32_t FindExistingContract(DatabaseConnection& connection, const ValueDictionary& record, std::int16_t frp,
                                   const std::string& contractNo, bool checkByUuid) {
     std::int32_t id = 0;
@@ -55,7 +99,7 @@ std::int32_t FindExistingContract(DatabaseConnection& connection, const ValueDic
     return id;
 }
 
-std::shared_ptr<ValueDictionary> HeaderRecord(ReferenceResolver& resolve, const ValueDictionary& record,
+std::shared_ptr<ValueDictionary> HeaderRecord(ContractReferences& resolve, const ValueDictionary& record,
                                               std::int16_t frp, const Variant& contractNo, std::int32_t contractId,
                                               const ContractImportSettings& settings) {
     auto header = NewRecord();
@@ -63,14 +107,12 @@ std::shared_ptr<ValueDictionary> HeaderRecord(ReferenceResolver& resolve, const 
     header->SetValue("FContractTypeID", static_cast<std::int16_t>(frp == 1 ? 1 : 2));
     header->SetValue("FContractNo", contractNo);
     header->SetValue("FContractName", record.GetValue("ContractName"));
-    header->SetValue("FCustomer", resolve(ReferenceOf(record, "Customer"), "Item", 1));
+    header->SetValue("FCustomer", resolve(record, "Customer", "Customer", "Item", 1));
     if (record.HasKey("Department"))
-        header->SetValue("FDepartment",
-                         resolve(ReferenceOf(record, "Department"), "Item", 2));
+        header->SetValue("FDepartment", resolve(record, "Department", "Department", "Item", 2));
     if (record.HasKey("Employee"))
-        header->SetValue("FEmployee", resolve(ReferenceOf(record, "Employee"), "Item", 3));
-    header->SetValue("FCurrencyID",
-                     resolve(ReferenceOf(record, "Currency"), "Currency", 0));
+        header->SetValue("FEmployee", resolve(record, "Employee", "Employee", "Item", 3));
+    header->SetValue("FCurrencyID", resolve(record, "Currency", "Currency", "Currency", 0));
     header->SetValue("FExchangeRate", record.GetValueOr("ExchangeRate", 1));
     header->SetValue("FTotalAmountFor", record.GetValueOr("TotalAmountFor", 0));
     header->SetValue("FReceiveAmountFor", static_cast<std::int16_t>(0));
@@ -85,10 +127,12 @@ std::shared_ptr<ValueDictionary> HeaderRecord(ReferenceResolver& resolve, const 
 
 // One entry line; amounts the document leaves out are computed from the
 // values already set on the line (rates there are percentages).
-std::shared_ptr<ValueDictionary> EntryRecord(ReferenceResolver& resolve, const ValueDictionary& entry) {
+std::shared_ptr<ValueDictionary> EntryRecord(ContractReferences& resolve, const ValueDictionary& entry,
+                                             std::size_t number) {
+    const std::string where = "Body[" + std::to_string(number) + "].";
     auto line = NewRecord();
-    line->SetValue("FProductID", resolve(ReferenceOf(entry, "Item"), "Item", 4));
-    line->SetValue("FUnitID", resolve(ReferenceOf(entry, "MeasureUnit"), "MeasureUnit", 0));
+    line->SetValue("FProductID", resolve(entry, "Item", where + "Item", "Item", 4));
+    line->SetValue("FUnitID", resolve(entry, "MeasureUnit", where + "MeasureUnit", "MeasureUnit", 0));
     line->SetValue("FQuantity", entry.GetValue("Quantity"));
     line->SetValue("FTaxPriceFor", entry.GetValueOr("TaxPriceFor", 0));
     line->SetValue("FTaxRate", Divide(entry.GetValue("TaxRate"), 100));
@@ -127,9 +171,22 @@ std::shared_ptr<ValueDictionary> SchemeRecord(const ValueDictionary& scheme, con
 }
 
 // One call of the contract component, created for it and released after it.
+// In a trial only a component that takes part in trial runs is called: any
+// other would keep what it writes.
 std::int32_t SaveContract(std::string& strPropsString, std::shared_ptr<ValueDictionary>& header,
-                          std::shared_ptr<ValueVector>& schemes, std::shared_ptr<ValueVector>& entries) {
+                          std::shared_ptr<ValueVector>& schemes, std::shared_ptr<ValueVector>& entries,
+                          bool inTrial) {
+    // A real import run from a hook inside a trial would be rolled back
+    // with the trial while it reports contracts saved.
+    if (!inTrial && TrialRunOpen())
+        Raise(errnum::kApplicationError, kImportSource, "an import cannot save inside a trial run on its thread",
+              FailureKind::Internal);
     auto updater = ComponentRegistry::Create<ContractUpdater>(kContractUpdaterProgId);
+    if (inTrial && !updater->JoinsTrialRuns())
+        Raise(errnum::kApplicationError, kImportSource,
+              std::string("the contract component \"") + kContractUpdaterProgId +
+                  "\" cannot take part in a trial run: nothing can be validated without saving",
+              FailureKind::Internal);
     return updater->Save(strPropsString, header, schemes, entries).ToInt32();
 }
 
@@ -141,45 +198,102 @@ std::shared_ptr<ValueVector> ListOf(const ValueDictionary& record, std::string_v
 }  // namespace
 
 std::int32_t ImportContract(DatabaseConnection& connection, ReferenceResolver& resolve, std::string& strPropsString,
-                            const ValueDictionary& record, const ContractImportSettings& settings) {
+                            const ValueDictionary& record, const ContractImportSettings& settings,
+                            ContractTrial* trial, ContractImportCheck* check) {
     const std::int16_t frp = record.GetValue("FRP").ToInt16();
     const Variant contractNo = record.GetValue("ContractNo");
-    const std::int32_t id = FindExistingContract(connection, record, frp, contractNo.ToText(), settings.checkByUuid);
+    const std::string number = contractNo.ToText();
+    if (check != nullptr) {
+        check->iRP = frp;
+        check->strContractNo = number;
+    }
+    std::int32_t id = FindExistingContract(connection, record, frp, number, settings.checkByUuid);
+    if (id == 0 && trial != nullptr && !number.empty()) {
+        // Saved as new earlier in this trial, which the library's own
+        // connection cannot see: a real import would find it here.
+        if (auto saved = trial->savedNew.find({frp, number}); saved != trial->savedNew.end()) id = saved->second;
+    }
+    if (check != nullptr) {
+        check->lContractID = id > 0 ? id : 0;
+        check->outcome = id > 0 ? (settings.addNewOnly ? ContractImportCheck::Outcome::Skip
+                                                       : ContractImportCheck::Outcome::Update)
+                                : ContractImportCheck::Outcome::New;
+    }
     if (id > 0 && settings.addNewOnly) return id;
 
-    auto header = HeaderRecord(resolve, record, frp, contractNo, id, settings);
+    ContractReferences references(resolve);
+    auto header = HeaderRecord(references, record, frp, contractNo, id, settings);
     auto entries = NewList();
     if (auto body = ListOf(record, "Body"))
-        for (const Variant& item : *body) entries->Add(EntryRecord(resolve, *item.AsRecord()));
+        for (const Variant& item : *body)
+            entries->Add(EntryRecord(references, *item.AsRecord(), static_cast<std::size_t>(entries->Count()) + 1));
     auto schemes = NewList();
     if (auto plan = ListOf(record, "Plan"))
         for (const Variant& item : *plan) schemes->Add(SchemeRecord(*item.AsRecord(), *header));
+    if (check != nullptr) {
+        check->unresolved = references.Misses();
+        check->lEntries = static_cast<std::int32_t>(entries->Count());
+        check->lSchemes = static_cast<std::int32_t>(schemes->Count());
+    }
+    if (settings.requireReferences && !references.Misses().empty())
+        RefuseUnresolved(frp, number, references.Misses());
 
+    std::int32_t saved = 0;
     try {
-        return SaveContract(strPropsString, header, schemes, entries);
+        saved = SaveContract(strPropsString, header, schemes, entries, trial != nullptr);
     } catch (const Error& error) {
         // Another import saved a contract of this number after the lookup
         // above: it is now the existing contract, to skip or update.
         if (id != 0 || error.record().Number != kIntegrityViolation) throw;
-        const std::int32_t saved =
-            FindExistingContract(connection, record, frp, contractNo.ToText(), settings.checkByUuid);
-        if (saved <= 0) throw;
-        if (settings.addNewOnly) return saved;
-        header->SetValue("FContractID", saved);
-        return SaveContract(strPropsString, header, schemes, entries);
+        const std::int32_t existing = FindExistingContract(connection, record, frp, number, settings.checkByUuid);
+        if (existing <= 0) throw;
+        if (check != nullptr) {
+            check->lContractID = existing;
+            check->outcome = settings.addNewOnly ? ContractImportCheck::Outcome::Skip
+                                                 : ContractImportCheck::Outcome::Update;
+        }
+        if (settings.addNewOnly) return existing;
+        header->SetValue("FContractID", existing);
+        return SaveContract(strPropsString, header, schemes, entries, trial != nullptr);
     }
+    if (trial != nullptr && id == 0 && !number.empty()) trial->savedNew.emplace(std::pair{frp, number}, saved);
+    return saved;
 }
+
+namespace {
+
+// A refusal of one contract for what the document holds, as a validate-only
+// import reports it and moves on.
+bool RefusesOnlyTheContract(FailureKind kind) { return kind == FailureKind::Input || kind == FailureKind::NotFound; }
+
+}  // namespace
 
 bool ImportContractDocument(DatabaseConnection& connection, std::string& strPropsString, const std::string& xml,
                             const std::string& schemaPath, std::string& errorText,
-                            const ContractImportSettings& settings, const ContractProgress& progress) {
+                            const ContractImportSettings& settings, const ContractProgress& progress,
+                            ContractTrial* trial) {
     ReferenceResolver resolve(connection, settings.checkByUuid);
     std::int32_t done = 0;
     return ReadXmlItems(xml, schemaPath, "Contract", errorText, [&](const Variant& item, std::int32_t total) {
-        ImportContract(connection, resolve, strPropsString, *item.AsRecord(), settings);
-        ProcessPendingMessages();
         ++done;
-        if (progress) progress(done, total);
+        if (trial == nullptr) {
+            ImportContract(connection, resolve, strPropsString, *item.AsRecord(), settings);
+            ProcessPendingMessages();
+            if (progress) progress(done, total);
+            return;
+        }
+        ContractImportCheck check;
+        check.lRecord = done;
+        try {
+            ImportContract(connection, resolve, strPropsString, *item.AsRecord(), settings, trial, &check);
+        } catch (const Error& error) {
+            if (!RefusesOnlyTheContract(error.kind())) throw;
+            check.outcome = ContractImportCheck::Outcome::Refused;
+            check.lContractID = 0;
+            check.strError = BuildErrorText(error.record(), "chs");
+        }
+        trial->checks.push_back(std::move(check));
+        ProcessPendingMessages();
     });
 }
 

@@ -5,6 +5,7 @@
 #include "contract/ContractRecords.h"
 #include "contract/ContractStatements.h"
 #include "ovardx/DatabaseConnection.h"
+#include "ovardx/TrialRun.h"
 #include "ovardx/XmlComponents.h"
 #include "session/AccessCheck.h"
 #include "session/CallOutcome.h"
@@ -23,6 +24,7 @@ using contracts::ContractImportSettings;
 using contracts::ContractMaxTimeStampStatement;
 using contracts::ContractPageStatement;
 using contracts::ContractProgress;
+using contracts::ContractTrial;
 using contracts::ImportContractDocument;
 
 namespace {
@@ -43,6 +45,7 @@ clsContract::~clsContract() { CloseConnection(m_Connection); }
 void clsContract::Filter(std::string text) { m_strFilter = std::move(text); }
 void clsContract::CheckByUUID(bool value) { m_bCheckByUUID = value; }
 void clsContract::AddNewOnly(bool value) { m_bAddNewOnly = value; }
+void clsContract::RequireReferences(bool value) { m_bRequireReferences = value; }
 void clsContract::bProgress(bool value) { m_bProgress = value; }
 void clsContract::OnProgress(ProgressHandler handler) { m_Progress = std::move(handler); }
 
@@ -93,12 +96,44 @@ bool clsContract::Import(std::string& strPropsString, const std::string& strXML,
     try {
         m_lSystemType = lSystemType.ToInt32();
         OpenConnection(m_Connection);
-        const ContractImportSettings settings{m_bCheckByUUID, m_bAddNewOnly, m_lSystemType};
+        const ContractImportSettings settings{m_bCheckByUUID, m_bAddNewOnly, m_lSystemType, m_bRequireReferences};
         const bool result = ImportContractDocument(
             *m_Connection, strPropsString, strXML, SchemaFolder() + "ArContract.xsd", strError, settings,
             [this](std::int32_t lCur, std::int32_t lTotal) { RaiseProgress(lCur, lTotal); });
         m_Connection->CloseConn();
         // The only false answer: the reader refused the document.
+        return CallAnswered(result, FailureKind::Input, kXmlReaderProgId, strError);
+    } catch (...) {
+        strError = BuildErrorText(CaughtErrorRecord(), kImportLanguage);
+        CloseConnection(m_Connection);
+        return CaughtCallFailed();
+    }
+}
+
+bool clsContract::ValidateImport(std::string& strPropsString, const std::string& strXML,
+                                 std::vector<ContractImportCheck>& checks, std::string& strError,
+                                 const Variant& lSystemType) {
+    checks.clear();
+    const ObjectCall call(m_bInCall);
+    if (!call.Entered()) {
+        strError = NestedCallRefusal("OVArDataExchange.clsContract.ValidateImport", kImportLanguage);
+        return false;
+    }
+    if (!AuthorizeSession(strPropsString, strError)) return false;
+    try {
+        const std::int32_t systemType = lSystemType.ToInt32();
+        OpenConnection(m_Connection);
+        const ContractImportSettings settings{m_bCheckByUUID, m_bAddNewOnly, systemType, m_bRequireReferences};
+        ContractTrial trial;
+        bool result = false;
+        {
+            // Everything the contract component writes is rolled back here.
+            const TrialRun run;
+            result = ImportContractDocument(*m_Connection, strPropsString, strXML, SchemaFolder() + "ArContract.xsd",
+                                            strError, settings, {}, &trial);
+        }
+        m_Connection->CloseConn();
+        if (result) checks = std::move(trial.checks);
         return CallAnswered(result, FailureKind::Input, kXmlReaderProgId, strError);
     } catch (...) {
         strError = BuildErrorText(CaughtErrorRecord(), kImportLanguage);

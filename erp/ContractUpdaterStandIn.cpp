@@ -1,10 +1,14 @@
 #include "erp/ContractUpdaterStandIn.h"
 
+#include <sqlite3.h>
+
+#include <cstdint>
 #include <string_view>
 
 #include "erp/DecimalColumn.h"
 #include "erp/ErpComponents.h"
 #include "ovardx/Error.h"
+#include "ovardx/TrialRun.h"
 #include "ovardx/ValueDictionary.h"
 #include "sqlite_backend/StatementClock.h"
 
@@ -12,17 +16,20 @@ namespace ovardx::erp {
 
 namespace {
 
-// BEGIN IMMEDIATE on construction; rolls back unless Commit ran.
+// BEGIN IMMEDIATE on construction, or a savepoint inside the transaction
+// a trial run keeps open; rolls back unless Commit ran.
 class Transaction {
 public:
-    explicit Transaction(sqlite::Database& db) : db_(db) { db_.Exec("BEGIN IMMEDIATE"); }
+    explicit Transaction(sqlite::Database& db) : db_(db), nested_(sqlite3_get_autocommit(db.get()) == 0) {
+        db_.Exec(nested_ ? "SAVEPOINT contract_save" : "BEGIN IMMEDIATE");
+    }
     ~Transaction() {
         if (!committed_) {
             try {
                 // Also in a call stopped by its time limit or cancelled: the
                 // thread keeps the connection, which must not keep the lock.
                 const sqlite::UnstoppableStatements undo;
-                db_.Exec("ROLLBACK");
+                db_.Exec(nested_ ? "ROLLBACK TO contract_save; RELEASE contract_save" : "ROLLBACK");
             } catch (...) {
                 // Closing the connection rolls back as well.
             }
@@ -31,14 +38,26 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     void Commit() {
-        db_.Exec("COMMIT");
+        db_.Exec(nested_ ? "RELEASE contract_save" : "COMMIT");
         committed_ = true;
     }
 
 private:
     sqlite::Database& db_;
+    const bool nested_;
     bool committed_ = false;
 };
+
+// Inside a trial run, the thread's connection holds one write transaction
+// open from the first save of the trial to its end, when the trial rolls it
+// back; each save is a savepoint inside it.
+void JoinTrialRun(sqlite::Database& db) {
+    if (!TrialRunOpen() || sqlite3_get_autocommit(db.get()) == 0) return;
+    db.Exec("BEGIN IMMEDIATE");
+    sqlite3* const handle = db.get();
+    EnlistInTrialRun("erp-sqlite:" + std::to_string(reinterpret_cast<std::uintptr_t>(handle)),
+                     [handle] { RollBackErpDatabase(handle); });
+}
 
 // The record of a list item; a list item that is no record raises 424.
 const ValueDictionary& RecordOf(const Variant& item) { return *item.AsRecord(); }
@@ -183,6 +202,7 @@ Variant ContractUpdaterStandIn::Save(std::string& strPropsString, std::shared_pt
     if (!header || !schemes || !entries) RaiseRuntime(errnum::kObjectRequired, "Save needs a header and two lists");
     const std::int32_t requestedId = header->GetValueOr("FContractID", 0).ToInt32();
     sqlite::Database& db = ErpDatabase(strPropsString);
+    JoinTrialRun(db);
     Transaction transaction(db);
     std::int64_t id = requestedId;
     if (requestedId == 0) {

@@ -42,6 +42,10 @@ public:
     // FRP not 0), with its entry and plan lines; the database logs the
     // deletion in COM_DataChange. Raises when there is no such contract.
     void Delete(std::string& strPropsString, std::int32_t& contractId, bool& receivable) override;
+
+    // Inside a trial run (ovardx/TrialRun.h) Save writes into one
+    // transaction of the thread's connection that the trial rolls back.
+    bool JoinsTrialRuns() const noexcept override { return true; }
 };
 
 }  // namespace ovardx::erp

@@ -15,6 +15,7 @@
 #include "sqlite_backend/ConnectionString.h"
 #include "sqlite_backend/FileStamp.h"
 #include "sqlite_backend/HandlePool.h"
+#include "sqlite_backend/StatementClock.h"
 
 namespace ovardx::erp {
 
@@ -85,6 +86,20 @@ void CloseErpDatabases() noexcept { KeptConnections().clear(); }
 void NoteErpWrite(const sqlite::Database& db) noexcept {
     for (const KeptConnection& each : KeptConnections())
         if (&each.db == &db) sqlite::NoteOwnWrite(each.path, each.generation);
+}
+
+void RollBackErpDatabase(sqlite3* handle) noexcept {
+    std::deque<KeptConnection>& kept = KeptConnections();
+    const auto found =
+        std::find_if(kept.begin(), kept.end(), [&](const KeptConnection& each) { return each.db.get() == handle; });
+    if (found == kept.end() || sqlite3_get_autocommit(handle) != 0) return;
+    try {
+        const sqlite::UnstoppableStatements undo;
+        found->db.Exec("ROLLBACK");
+    } catch (...) {
+        // Closing the connection rolls back; the next call opens a new one.
+        kept.erase(found);
+    }
 }
 
 sqlite::Database& ErpDatabase(const std::string& strPropsString) {

@@ -37,6 +37,10 @@ sqlite::Database& ErpDatabase(const std::string& strPropsString);
 // process's kept handles of it look stale.
 void NoteErpWrite(const sqlite::Database& db) noexcept;
 
+// Rolls back the open transaction of the calling thread's kept connection
+// with that handle (a trial run's); nothing when there is none.
+void RollBackErpDatabase(sqlite3* handle) noexcept;
+
 // Closes the calling thread's kept connections.
 void CloseErpDatabases() noexcept;
 

@@ -38,6 +38,10 @@ public:
                          std::shared_ptr<ValueVector>& schemes, std::shared_ptr<ValueVector>& entries) = 0;
     // Deletes the contract with that id and its lines.
     virtual void Delete(std::string& strPropsString, std::int32_t& contractId, bool& receivable) = 0;
+    // Whether Save takes part in trial runs (ovardx/TrialRun.h): inside one
+    // it writes into a transaction that the trial rolls back. A validate-only
+    // import refuses to call a component that answers false.
+    virtual bool JoinsTrialRuns() const noexcept { return false; }
 };
 
 // "tessaBill.NewBillUpdate".

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ovardx/Export.h"
 #include "ovardx/Variant.h"
@@ -11,6 +12,39 @@
 namespace ovardx {
 
 class DatabaseConnection;
+
+// A reference of an imported contract that matches no row.
+struct ContractReferenceMiss {
+    // Where the document names it: "Customer", "Department", "Employee",
+    // "Currency", or "Body[n].Item" / "Body[n].MeasureUnit" for the n-th
+    // entry line (from 1).
+    std::string strField;
+    std::string strNumber;
+    std::string strName;
+    std::string strUUID;  // empty when the reference has none
+};
+
+// What a validate-only import (clsContract::ValidateImport) found for one
+// contract of the document.
+struct ContractImportCheck {
+    enum class Outcome {
+        New,      // would be saved as a new contract
+        Update,   // would replace the existing contract lContractID
+        Skip,     // exists (lContractID) and AddNewOnly is set: nothing saved
+        Refused,  // would stop a real import: strError says why
+    };
+    std::int32_t lRecord = 0;  // position in the document, from 1
+    std::int16_t iRP = 0;      // the record's "FRP"
+    std::string strContractNo;
+    Outcome outcome = Outcome::New;
+    std::int32_t lContractID = 0;  // the existing contract (Update, Skip), else 0
+    std::int32_t lEntries = 0;     // entry lines and receipt schemes that would be saved
+    std::int32_t lSchemes = 0;
+    // Every reference the contract names that matches no row (a real import
+    // saves 0 in its place, or refuses the contract with RequireReferences).
+    std::vector<ContractReferenceMiss> unresolved;
+    std::string strError;  // Refused: the three-line error text (in "chs")
+};
 
 // Exchanges contracts (t_RPContract) with their entry lines and collection
 // plans with the ERP: exports them as "Contract" documents, one page per
@@ -87,6 +121,27 @@ public:
     bool Import(std::string& strPropsString, const std::string& strXML, std::string& strError,
                 const Variant& lSystemType = Variant(1));
 
+    // Runs the import of strXML as Import does (same gate, lookups, settings
+    // and "Save" calls of the contract component) inside a trial run
+    // (ovardx/TrialRun.h) that rolls back everything the component wrote, so
+    // nothing is saved. Progress is not raised. A later contract of the
+    // document sees what an earlier one would have saved, as in a real
+    // import. Unlike Import, a contract that fails for its content (kind
+    // Input or NotFound: a missing key, a bad number, an unresolved reference
+    // under RequireReferences, a refusal of "Save") is reported Refused and
+    // the contracts after it are still checked.
+    //
+    // On success (true): checks holds one entry per record of the document,
+    // in order; strError is empty. On failure (false): checks is empty;
+    // strError holds the gate's refusal, the reader's message, or the
+    // three-line error text (in "chs") of what stopped the trial: the
+    // database failing, or a contract component that does not take part in
+    // trial runs (ContractUpdater::JoinsTrialRuns), which is never called.
+    // strPropsString is never changed.
+    bool ValidateImport(std::string& strPropsString, const std::string& strXML,
+                        std::vector<ContractImportCheck>& checks, std::string& strError,
+                        const Variant& lSystemType = Variant(1));
+
     // A raw SQL condition over the columns of t_RPContract that narrows the
     // page query; empty switches filtering off. It is passed to the
     // database as it stands: the host is trusted with SQL. Kept for every
@@ -97,6 +152,12 @@ public:
     void CheckByUUID(bool value);
     // Import: skip a contract that exists already instead of saving it.
     void AddNewOnly(bool value);
+    // Import: refuse a contract when a reference it names (customer,
+    // department, employee, currency, an entry's item or unit) matches no
+    // row, instead of saving 0 in its place. The error (0x800400C8, kind
+    // Input, source "OVArDataExchange.clsContract.Import") names the
+    // contract, the fields and their values; contracts before it stay saved.
+    void RequireReferences(bool value);
     // Export: raise Progress(lCur, lTotal) after each contract of the page
     // (lTotal: contracts on the page).
     void bProgress(bool value);
@@ -112,6 +173,7 @@ private:
     std::string m_strFilter;
     bool m_bCheckByUUID = false;
     bool m_bAddNewOnly = false;
+    bool m_bRequireReferences = false;
     bool m_bProgress = false;
     std::int32_t m_lSystemType = 0;
     ProgressHandler m_Progress;

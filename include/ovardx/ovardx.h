@@ -203,6 +203,16 @@ OVARDX_EXPORT int ovardx_contract_export(ovardx_contract* contract, const char* 
  */
 OVARDX_EXPORT int ovardx_contract_import(ovardx_contract* contract, const char* props, const char* xml,
                                          char** error, int32_t system_type);
+/*
+ * clsContract::ValidateImport: the import run without saving anything.
+ * On success *report is a JSON array, one object per contract of the
+ * document: {"record": N, "rp": N, "contract_no": TEXT, "outcome": "new" |
+ * "update" | "skip" | "refused", "contract_id": N (0 for none), "entries":
+ * N, "schemes": N, "unresolved": [{"field", "number", "name", "uuid"}],
+ * "error": TEXT (empty unless refused)}. On failure *report is NULL.
+ */
+OVARDX_EXPORT int ovardx_contract_validate_import(ovardx_contract* contract, const char* props, const char* xml,
+                                                  char** report, char** error, int32_t system_type);
 /* clsContract::Filter: an SQL condition over t_RPContract. */
 OVARDX_EXPORT int ovardx_contract_filter(ovardx_contract* contract, const char* text);
 /*
@@ -212,6 +222,8 @@ OVARDX_EXPORT int ovardx_contract_filter(ovardx_contract* contract, const char* 
  */
 OVARDX_EXPORT int ovardx_contract_check_by_uuid(ovardx_contract* contract, int value);
 OVARDX_EXPORT int ovardx_contract_add_new_only(ovardx_contract* contract, int value);
+/* clsContract::RequireReferences; value: 0 or non-zero (as the three above). */
+OVARDX_EXPORT int ovardx_contract_require_references(ovardx_contract* contract, int value);
 OVARDX_EXPORT int ovardx_contract_b_progress(ovardx_contract* contract, int value);
 /* clsContract::OnProgress; NULL removes the callback. */
 OVARDX_EXPORT int ovardx_contract_on_progress(ovardx_contract* contract, ovardx_progress_callback callback,

@@ -22,6 +22,7 @@ else libovardx.so.0 through the dynamic loader.
 
 import collections
 import ctypes
+import json
 import threading
 
 from . import _native
@@ -292,6 +293,15 @@ class clsContract(_Object):
         before it staying saved."""
         self._run("import", _text(props), _text(xml), _OUT, system_type)
 
+    def ValidateImport(self, props, xml, system_type=1):
+        """Runs the import without saving anything (the contract component
+        writes inside a transaction that is rolled back); answers a list
+        with a dict per contract: record, rp, contract_no, outcome ("new",
+        "update", "skip", "refused"), contract_id, entries, schemes,
+        unresolved (dicts of field, number, name, uuid) and error."""
+        report, _ = self._run("validate_import", _text(props), _text(xml), _OUT, _OUT, system_type)
+        return json.loads(report)
+
     def Filter(self, text):
         """A raw SQL condition over the columns of t_RPContract."""
         self._set("filter", _text(text))
@@ -301,6 +311,10 @@ class clsContract(_Object):
 
     def AddNewOnly(self, value):
         self._set("add_new_only", bool(value))
+
+    def RequireReferences(self, value):
+        """Refuse a contract naming a reference that matches no row."""
+        self._set("require_references", bool(value))
 
     def bProgress(self, value):
         self._set("b_progress", bool(value))

@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "erp/ContractUpdaterStandIn.h"
 #include "ovardx/BusinessComponents.h"
+#include "ovardx/CallControl.h"
 #include "ovardx/ComponentRegistry.h"
 #include "ovardx/Error.h"
 #include "ovardx/MessageHook.h"
+#include "ovardx/TrialRun.h"
 #include "sqlite_backend/SqliteHandle.h"
 #include "tests/contract/ContractTestSupport.h"
 #include "tests/support/RecordingConnection.h"
@@ -517,6 +520,130 @@ TEST_F(ClsContractImportTest, RoundTripThroughASecondDatabase) {
     ASSERT_EQ(actual->Count(), summary_.ExportableContracts);
     for (std::int32_t i = 0; i < expected->Count(); ++i)
         EXPECT_EQ(Describe((*actual)[static_cast<std::size_t>(i)]), Describe((*expected)[static_cast<std::size_t>(i)]));
+}
+
+
+TEST_F(ClsContractImportTest, RequireReferencesRefusesAContractNamingWhatDoesNotExist) {
+    const std::vector<std::string> nobody{"C-NONE", "Nobody", "{no-such-uuid}", ""};
+    const std::string lines = "<Quantity>1</Quantity><PriceFor>5</PriceFor><TaxRate>0</TaxRate>";
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::string field;  // the field the refusal names; empty: saved
+        std::string value;
+    } cases[] = {
+        {"every reference resolves", [] {}, "", ""},
+        {"customer", [&] { customer_ = nobody; }, "Customer", "Number='C-NONE' Name='Nobody' UUID='{no-such-uuid}'"},
+        {"currency", [&] { currency_ = nobody; }, "Currency", "Number='C-NONE'"},
+        {"unit of an entry", [&] { unit_ = nobody; }, "Body[2].MeasureUnit", "Number='C-NONE'"},
+    };
+    const auto saved = std::make_tuple(customer_, currency_, unit_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::tie(customer_, currency_, unit_) = saved;
+        c.change();
+        for (const bool require : {false, true}) {
+            SCOPED_TRACE(require ? "required" : "not required");
+            updates_->saves.clear();
+            clsContract contract;
+            contract.RequireReferences(require);
+            std::string error;
+            const bool ok = Import(contract, Document(Record("HT-REF", "", Entry(lines) + Entry(lines))), error);
+            if (!require || c.field.empty()) {
+                EXPECT_TRUE(ok) << error;
+                EXPECT_EQ(updates_->saves.size(), 1u);
+                continue;
+            }
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(updates_->saves.empty());
+            EXPECT_NE(error.find("ContractNo 'HT-REF', FRP 1"), std::string::npos) << error;
+            EXPECT_NE(error.find(c.field + " " + c.value), std::string::npos) << error;
+            EXPECT_EQ(LastCallFailure().Kind, FailureKind::Input);
+        }
+    }
+}
+
+// The stand-in's writes inside a validate-only import are rolled back, and
+// later contracts of the document see what earlier ones would have saved.
+TEST_F(ClsContractImportTest, ValidateImportChecksEveryContractAndSavesNothing) {
+    const ScopedComponent standIn(kContractUpdaterProgId, std::function<std::shared_ptr<ContractUpdater>()>([] {
+                                      return std::make_shared<erp::ContractUpdaterStandIn>();
+                                  }));
+    const auto& sample = summary_.SampleContract;
+    const std::string lines = "<Quantity>2</Quantity><PriceFor>5</PriceFor><TaxRate>0</TaxRate>";
+    const auto knownCustomer = customer_;
+    std::string records = Record(sample.Number, "", Entry(lines));               // 1: update
+    records += Record("HT-CHECK", "", Entry(lines) + Entry(lines));             // 2: new
+    records += Record("HT-BAD", "", Entry("<Quantity>1</Quantity><TaxPriceFor>1</TaxPriceFor>"
+                                          "<TaxRate>-10000</TaxRate>"));       // 3: refused, division by zero
+    customer_ = {"C-NONE", "Nobody", "", ""};
+    records += Record("HT-CHECK", "", Entry(lines));                             // 4: updates what 2 saved
+    customer_ = knownCustomer;
+    const std::string document = Document(records);
+    const std::string before = Scalar("SELECT COUNT(*) || '/' || MAX(FModifyTime) FROM t_RPContract");
+    const std::string sampleName =
+        Scalar("SELECT FContractName FROM t_RPContract WHERE FContractID=" + std::to_string(sample.Id));
+
+    clsContract contract;
+    std::string props = Props(), error = "stale";
+    std::vector<ContractImportCheck> checks;
+    ASSERT_TRUE(contract.ValidateImport(props, document, checks, error)) << error;
+    EXPECT_EQ(error, "");
+    using Outcome = ContractImportCheck::Outcome;
+    ASSERT_EQ(checks.size(), 4u);
+    EXPECT_EQ(checks[0].outcome, Outcome::Update);
+    EXPECT_EQ(checks[0].lContractID, sample.Id);
+    EXPECT_EQ(checks[0].lEntries, 1);
+    EXPECT_EQ(checks[1].outcome, Outcome::New);
+    EXPECT_EQ(checks[1].lEntries, 2);
+    EXPECT_TRUE(checks[1].unresolved.empty());
+    EXPECT_EQ(checks[2].outcome, Outcome::Refused);
+    EXPECT_NE(checks[2].strError.find("Division by zero"), std::string::npos) << checks[2].strError;
+    EXPECT_EQ(checks[3].outcome, Outcome::Update);
+    EXPECT_GT(checks[3].lContractID, 0);
+    EXPECT_EQ(checks[3].strContractNo, "HT-CHECK");
+    ASSERT_EQ(checks[3].unresolved.size(), 1u);
+    EXPECT_EQ(checks[3].unresolved[0].strField, "Customer");
+    EXPECT_EQ(checks[3].unresolved[0].strNumber, "C-NONE");
+    EXPECT_EQ(checks[3].lRecord, 4);
+
+    EXPECT_EQ(Scalar("SELECT COUNT(*) || '/' || MAX(FModifyTime) FROM t_RPContract"), before);
+    EXPECT_EQ(Scalar("SELECT FContractName FROM t_RPContract WHERE FContractID=" + std::to_string(sample.Id)),
+              sampleName);
+
+    // With RequireReferences the unresolved customer refuses the fourth; the
+    // real import afterwards, on the same thread, still saves.
+    contract.RequireReferences(true);
+    ASSERT_TRUE(contract.ValidateImport(props, document, checks, error)) << error;
+    ASSERT_EQ(checks.size(), 4u);
+    EXPECT_EQ(checks[3].outcome, Outcome::Refused);
+    EXPECT_NE(checks[3].strError.find("Customer Number='C-NONE'"), std::string::npos) << checks[3].strError;
+    ASSERT_TRUE(Import(contract, Document(Record("HT-CHECK", "", Entry(lines))), error)) << error;
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM t_RPContract WHERE FContractNo='HT-CHECK'"), "1");
+}
+
+TEST_F(ClsContractImportTest, ValidateImportNeverCallsAComponentThatCannotRollBack) {
+    clsContract contract;
+    std::string props = Props(), error;
+    std::vector<ContractImportCheck> checks(3);
+    EXPECT_FALSE(contract.ValidateImport(props, Document(Record("HT-NEW", "")), checks, error));
+    EXPECT_TRUE(checks.empty());
+    EXPECT_TRUE(updates_->saves.empty());
+    EXPECT_NE(error.find("cannot take part in a trial run"), std::string::npos) << error;
+    // A document the reader refuses: false with its message, as Import.
+    EXPECT_FALSE(contract.ValidateImport(props, "<Contract><Record>", checks, error));
+    EXPECT_FALSE(error.empty());
+}
+
+// A hook inside a validate-only import that starts a real one: its saves
+// would vanish with the trial, so it is refused.
+TEST_F(ClsContractImportTest, ARealImportInsideATrialRunIsRefused) {
+    const TrialRun run;
+    clsContract contract;
+    std::string error;
+    EXPECT_FALSE(Import(contract, Document(Record("HT-NEW", "")), error));
+    EXPECT_TRUE(updates_->saves.empty());
+    EXPECT_NE(error.find("cannot save inside a trial run"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -216,6 +216,22 @@ class ContractImportTest(DemoDatabaseTest):
             self.assertIn("<ContractNo>PY-0001</ContractNo>", page.xml)
             self.assertIn("<TaxPriceFor>113</TaxPriceFor>", page.xml)
 
+    def test_a_validated_document_reports_its_contracts_and_saves_nothing(self):
+        unknown = NEW_CONTRACT.replace("PY-0001", "PY-CHECK").replace("<Number>M</Number>", "<Number>NO\"UNIT</Number>")
+        with ovardx.clsContract() as contracts:
+            bound = contracts.Export(self.admin, per_count=0).max_time_stamp
+            (check,) = contracts.ValidateImport(self.admin, unknown)
+            self.assertEqual((check["record"], check["contract_no"], check["outcome"]), (1, "PY-CHECK", "new"))
+            self.assertEqual(check["unresolved"],
+                             [{"field": "Body[1].MeasureUnit", "number": 'NO"UNIT', "name": "米", "uuid": ""}])
+            contracts.RequireReferences(True)
+            (check,) = contracts.ValidateImport(self.admin, unknown)
+            self.assertEqual(check["outcome"], "refused")
+            self.assertIn("Body[1].MeasureUnit", check["error"])
+            with self.assertRaises(ovardx.Error):
+                contracts.Import(self.admin, unknown)
+            self.assertEqual(contracts.Export(self.admin, per_count=0).max_time_stamp, bound)
+
     def test_an_exception_of_a_callback_stops_the_call_and_comes_back(self):
         def stop(*_):
             raise Stop()

@@ -191,8 +191,8 @@ TEST_F(ServeHttpTest, ARequestCannotNameAUserADatabaseOrRawSql) {
         const std::string faulty = c.params.empty() ? "bill-type" : c.params.rbegin()->first;
         EXPECT_EQ(Body(result).value("parameter", ""), faulty) << result->body;
     }
-    // Import flags are as strict; validate-only is refused until imports take it.
-    for (const std::string query : {"validate-only=2", "validate-only=1", "require-references=yes",
+    // Import flags are as strict.
+    for (const std::string query : {"validate-only=2", "require-references=yes",
                                     "add-new-only=1&add-new-only=1", "system-type=2147483648", "bill-type=1"}) {
         const auto result = Post("/v1/contracts?" + query, "<ArContract/>", erp::kWebServiceUserId);
         ASSERT_TRUE(result);
@@ -339,6 +339,57 @@ TEST_F(ServeHttpTest, ContractImportsSayWhatWasSavedAndSkipped) {
     const auto badType = Post("/v1/contracts?system-type=x", document, erp::kWebServiceUserId);
     ASSERT_TRUE(badType);
     EXPECT_EQ(badType->status, 400);
+}
+
+TEST_F(ServeHttpTest, AValidateOnlyImportReportsEachContractAndSavesNothing) {
+    const std::vector<std::string> numbers = Numbers("HT-CHECK", 2);
+    std::string document = NewContractsDocument(LibraryProps(16), numbers);
+    // The first contract names a customer the database does not have.
+    const std::size_t number = document.find("<Number>", document.find("<Customer>"));
+    ASSERT_NE(number, std::string::npos);
+    document.insert(number + 8, "GONE-");
+    const std::string saved = "SELECT COUNT(*) FROM t_RPContract WHERE FContractNo LIKE 'HT-CHECK-%'";
+
+    const auto checked = Post("/v1/contracts?validate-only=1", document, erp::kWebServiceUserId);
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(checked->status, 200) << checked->body;
+    const json answer = Body(checked);
+    EXPECT_EQ(answer["saved"], 0);
+    EXPECT_EQ(answer["new"], 2);
+    EXPECT_EQ(answer["refused"], 0);
+    ASSERT_EQ(answer["contracts"].size(), 2u);
+    EXPECT_EQ(answer["contracts"][0]["contract-no"], numbers[0]);
+    EXPECT_EQ(answer["contracts"][0]["outcome"], "new");
+    ASSERT_EQ(answer["contracts"][0]["unresolved"].size(), 1u) << checked->body;
+    EXPECT_EQ(answer["contracts"][0]["unresolved"][0]["field"], "Customer");
+    EXPECT_EQ(answer["contracts"][0]["unresolved"][0]["number"].get<std::string>().rfind("GONE-", 0), 0u);
+    EXPECT_TRUE(answer["contracts"][1]["unresolved"].empty());
+    EXPECT_EQ(Count(saved), 0);
+
+    const auto strictCheck = Post("/v1/contracts?validate-only=1&require-references=1", document, erp::kWebServiceUserId);
+    ASSERT_TRUE(strictCheck);
+    EXPECT_EQ(strictCheck->status, 200) << strictCheck->body;
+    EXPECT_EQ(Body(strictCheck)["refused"], 1);
+    EXPECT_EQ(Body(strictCheck)["contracts"][0]["outcome"], "refused");
+    EXPECT_NE(Body(strictCheck)["contracts"][0]["error"].get<std::string>().find("Customer Number='GONE-"),
+              std::string::npos);
+    EXPECT_EQ(Count(saved), 0);
+
+    // The real import refuses the first contract, naming it; nothing saved.
+    const auto strict = Post("/v1/contracts?require-references=1", document, erp::kWebServiceUserId);
+    ASSERT_TRUE(strict);
+    EXPECT_EQ(strict->status, 422) << strict->body;
+    EXPECT_EQ(Body(strict)["saved"], 0);
+    const std::string message = Body(strict)["message"];
+    EXPECT_NE(message.find("ContractNo '" + numbers[0] + "'"), std::string::npos) << message;
+    EXPECT_NE(message.find("Customer Number='GONE-"), std::string::npos) << message;
+    EXPECT_EQ(Count(saved), 0);
+
+    for (const char* query : {"?validate-only=2", "?require-references=yes"}) {
+        const auto bad = Post(std::string("/v1/contracts") + query, document, erp::kWebServiceUserId);
+        ASSERT_TRUE(bad);
+        EXPECT_EQ(bad->status, 400) << query;
+    }
 }
 
 TEST_F(ServeHttpTest, DeletionImportsDeleteWhatTheyNameAndReportFailures) {

@@ -31,6 +31,8 @@ public:
         CountDeleted();
     }
 
+    bool JoinsTrialRuns() const noexcept override { return inner_->JoinsTrialRuns(); }
+
 private:
     std::shared_ptr<ContractUpdater> inner_;
 };

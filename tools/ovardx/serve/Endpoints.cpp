@@ -16,6 +16,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using json = nlohmann::json;
+constexpr const char* kZeroTimeStamp = "0x0000000000000000";
 
 const std::map<std::string, std::set<std::string>, std::less<>>& Routes() {
     static const std::map<std::string, std::set<std::string>, std::less<>> routes{
@@ -216,18 +217,7 @@ std::string Endpoints::Props(const ApiKey& key, const RequestParams& params) con
 }
 
 std::int32_t Endpoints::PerCount(const RequestParams& params) const {
-    WaitSeconds(params);
     return static_cast<std::int32_t>(params.Number("per-count", 1, config_.maxPerCount, std::min(100, config_.maxPerCount)));
-}
-
-std::int64_t Endpoints::WaitSeconds(const RequestParams& params) { return params.Number("wait", 0, 60, 0); }
-
-void Endpoints::CheckImportFlags(const RequestParams& params) {
-    // An import that would save what the client asked only to check must
-    // not run: until the import takes these flags, asking for them is refused.
-    for (const char* flag : {"validate-only", "require-references"})
-        if (params.Flag(flag, false))
-            throw BadRequest(flag, std::string(flag) + "=1 is not offered by this build of the service");
 }
 
 void Endpoints::ExportPlan(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
@@ -235,22 +225,26 @@ void Endpoints::ExportPlan(const HttpRequest& req, HttpResponse& res, const ApiK
                                             "date-from", "date-to"});
     const std::string props = Props(key, params);
     const std::string filter = PlanFilterText(params, config_.planTsql);
-    AnswerPage(res, serve::ExportPlan(props, filter, PerCount(params), TimeStampParam(params)));
+    const auto wait = WaitUntil(req, params);
+    AnswerPage(res, serve::ExportPlan(props, filter, PerCount(params), TimeStampParam(params)), wait);
 }
 
 void Endpoints::ExportBills(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
     const RequestParams params(req.params, {"timestamp", "per-count", "language", "wait", "pre"});
     const std::string props = Props(key, params);
     const auto pre = static_cast<std::int16_t>(params.Number("pre", 0, 1, 1));
-    AnswerPage(res, serve::ExportBills(props, config_.billFilter, pre, PerCount(params), TimeStampParam(params)));
+    const auto wait = WaitUntil(req, params);
+    AnswerPage(res, serve::ExportBills(props, config_.billFilter, pre, PerCount(params), TimeStampParam(params)),
+               wait);
 }
 
 void Endpoints::ExportContracts(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
     const RequestParams params(req.params, {"timestamp", "per-count", "language", "wait", "rp"});
     const std::string props = Props(key, params);
     const auto rp = static_cast<std::int16_t>(params.Number("rp", 0, 1, 1));
-    AnswerPage(res,
-               serve::ExportContracts(props, config_.contractFilter, rp, PerCount(params), TimeStampParam(params)));
+    const auto wait = WaitUntil(req, params);
+    AnswerPage(res, serve::ExportContracts(props, config_.contractFilter, rp, PerCount(params), TimeStampParam(params)),
+               wait);
 }
 
 void Endpoints::ExportDeletions(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
@@ -258,7 +252,8 @@ void Endpoints::ExportDeletions(const HttpRequest& req, HttpResponse& res, const
     if (!params.Has("bill-type")) throw BadRequest("bill-type", "bill-type is required: 1 receive bills, 2 advance receipts, 3 contracts");
     const std::string props = Props(key, params);
     const auto billType = static_cast<std::int16_t>(params.Number("bill-type", 1, 3, 0));
-    AnswerPage(res, serve::ExportDeletions(props, billType, PerCount(params), TimeStampParam(params)));
+    const auto wait = WaitUntil(req, params);
+    AnswerPage(res, serve::ExportDeletions(props, billType, PerCount(params), TimeStampParam(params)), wait);
 }
 
 void Endpoints::ImportContracts(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
@@ -267,10 +262,11 @@ void Endpoints::ImportContracts(const HttpRequest& req, HttpResponse& res, const
     ContractImportOptions options;
     options.checkByUuid = params.Flag("check-by-uuid", false);
     options.addNewOnly = params.Flag("add-new-only", false);
-    CheckImportFlags(params);
+    options.requireReferences = params.Flag("require-references", false);
     options.systemType = static_cast<std::int32_t>(params.Number(
         "system-type", std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), 1));
     const std::string props = Props(key, params);
+    if (params.Flag("validate-only", false)) return ValidateContracts(res, props, req.body, options);
     const ImportResult result = serve::ImportContracts(props, req.body, options);
     json answer{{"saved", result.saved},
                 {"skipped", result.handled - result.saved},
@@ -280,6 +276,62 @@ void Endpoints::ImportContracts(const HttpRequest& req, HttpResponse& res, const
     answer.update(LibraryErrorBody(status, result.kind, FailureMessage(status, result.error)));
     AnswerJson(res, status, answer);
     if (status == 503) res.SetHeader("Retry-After", "1");
+}
+
+namespace {
+
+const char* OutcomeName(ContractImportCheck::Outcome outcome) {
+    switch (outcome) {
+        case ContractImportCheck::Outcome::New: return "new";
+        case ContractImportCheck::Outcome::Update: return "update";
+        case ContractImportCheck::Outcome::Skip: return "skip";
+        case ContractImportCheck::Outcome::Refused: return "refused";
+    }
+    return "refused";
+}
+
+}  // namespace
+
+// 200 with one finding per contract, refused ones included: the document was
+// checked. A failure of the check itself maps as an import's would.
+void Endpoints::ValidateContracts(HttpResponse& res, const std::string& props, const std::string& xml,
+                                  const ContractImportOptions& options) const {
+    const ValidationResult result = serve::ValidateContracts(props, xml, options);
+    if (!result.ok) {
+        const int status = FailureStatus(result.kind, true);
+        AnswerJson(res, status, ErrorBody(status, FailureMessage(status, result.error)));
+        if (status == 503) res.SetHeader("Retry-After", "1");
+        return;
+    }
+    json contracts = json::array();
+    std::map<std::string, int> totals{{"new", 0}, {"update", 0}, {"skip", 0}, {"refused", 0}};
+    for (const ContractImportCheck& check : result.checks) {
+        const std::string outcome = OutcomeName(check.outcome);
+        ++totals[outcome];
+        json unresolved = json::array();
+        for (const ContractReferenceMiss& miss : check.unresolved)
+            unresolved.push_back(
+                {{"field", miss.strField}, {"number", miss.strNumber}, {"name", miss.strName}, {"uuid", miss.strUUID}});
+        json entry{{"record", check.lRecord},
+                   {"rp", check.iRP},
+                   {"contract-no", check.strContractNo},
+                   {"outcome", outcome},
+                   {"contract-id", check.lContractID > 0 ? json(check.lContractID) : json(nullptr)},
+                   {"entries", check.lEntries},
+                   {"schemes", check.lSchemes},
+                   {"unresolved", std::move(unresolved)}};
+        if (!check.strError.empty()) entry["error"] = scrub_(check.strError);
+        contracts.push_back(std::move(entry));
+    }
+    AnswerJson(res, 200,
+               {{"validate-only", true},
+                {"saved", 0},
+                {"records", result.checks.size()},
+                {"new", totals["new"]},
+                {"update", totals["update"]},
+                {"skip", totals["skip"]},
+                {"refused", totals["refused"]},
+                {"contracts", std::move(contracts)}});
 }
 
 void Endpoints::ImportDeletions(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
@@ -296,9 +348,17 @@ void Endpoints::ImportDeletions(const HttpRequest& req, HttpResponse& res, const
     if (status == 503) res.SetHeader("Retry-After", "1");
 }
 
-void Endpoints::AnswerPage(HttpResponse& res, const Page& page) const {
+std::optional<Clock::time_point> Endpoints::WaitUntil(const HttpRequest& req, const RequestParams& params) {
+    const auto seconds = params.Number("wait", 0, kMaxWaitSeconds, 0);
+    if (seconds == 0) return std::nullopt;
+    return (req.start == Clock::time_point{} ? Clock::now() : req.start) + std::chrono::seconds(seconds);
+}
+
+void Endpoints::AnswerPage(HttpResponse& res, const Page& page, std::optional<Clock::time_point> wait) const {
     if (page.ok) {
         res.status = 200;
+        // An empty page (the bound comes back as zero) may wait for a change.
+        if (wait && page.timeStamp == kZeroTimeStamp) res.repeatUntil = wait;
         res.SetHeader("Ovardx-TimeStamp", page.timeStamp);
         res.SetHeader("Ovardx-MaxTimeStamp", page.maxTimeStamp);
         res.SetContent(page.xml, "application/xml; charset=utf-8");

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <semaphore>
 #include <string>
 
@@ -24,7 +26,11 @@ namespace ovardx::serve {
 //   GET  /v1/bills       clsReceiveBill.Export
 //   GET  /v1/contracts   clsContract.Export
 //   GET  /v1/deletions   clsDataKey.ExportXMLDataKey
-//   POST /v1/contracts   clsContract.Import
+//
+// The four page endpoints take wait=SECONDS (0 to 60, default 0): an empty
+// page is then held until a change gives a page or the time is up, and the
+// request is run again meanwhile without holding a worker (HttpServer).
+//   POST /v1/contracts   clsContract.Import (validate-only=1: ValidateImport)
 //   POST /v1/deletions   clsDataKey.ImportXMLDataKey
 //
 // Once a head is in, and before its body is read, Admit refuses what no
@@ -33,6 +39,10 @@ namespace ovardx::serve {
 // call and map its answer to a status.
 class Endpoints final : public HttpApplication {
 public:
+    using Clock = std::chrono::steady_clock;
+    // The longest wait=SECONDS a page request may ask for.
+    static constexpr long long kMaxWaitSeconds = 60;
+
     Endpoints(const ServeConfig& config, LogSink& log);
     Endpoints(const Endpoints&) = delete;
     Endpoints& operator=(const Endpoints&) = delete;
@@ -63,16 +73,16 @@ private:
     void ExportDeletions(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const;
     void ImportContracts(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const;
     void ImportDeletions(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const;
+    void ValidateContracts(HttpResponse& res, const std::string& props, const std::string& xml,
+                           const ContractImportOptions& options) const;
 
     std::string Props(const ApiKey& key, const RequestParams& params) const;
     // per-count, after checking the page endpoints' other common parameter, wait.
     std::int32_t PerCount(const RequestParams& params) const;
-    // The long-poll bound of a page request: 0 to 60 seconds.
-    static std::int64_t WaitSeconds(const RequestParams& params);
-    // Checks the import's validate-only and require-references flags, and
-    // refuses them set: the import does not take them yet.
-    static void CheckImportFlags(const RequestParams& params);
-    void AnswerPage(HttpResponse& res, const Page& page) const;
+    // With wait, an empty page may be held until then (HttpResponse::repeatUntil).
+    void AnswerPage(HttpResponse& res, const Page& page, std::optional<Clock::time_point> wait) const;
+    // When a page request's wait (0 to kMaxWaitSeconds) ends; none for 0.
+    static std::optional<Clock::time_point> WaitUntil(const HttpRequest& req, const RequestParams& params);
     std::string FailureMessage(int status, const std::string& error) const;
 
     const ServeConfig& config_;

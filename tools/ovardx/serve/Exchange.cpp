@@ -111,6 +111,7 @@ ImportResult ImportContracts(const std::string& props, const std::string& xml, c
         clsContract contracts;
         contracts.CheckByUUID(options.checkByUuid);
         contracts.AddNewOnly(options.addNewOnly);
+        contracts.RequireReferences(options.requireReferences);
         contracts.OnProgress([&result](std::int32_t done, std::int32_t total) {
             result.handled = done;
             result.records = total;
@@ -124,6 +125,25 @@ ImportResult ImportContracts(const std::string& props, const std::string& xml, c
         result.kind = CaughtKind();
     }
     result.saved = counting.Counts().saved;
+    return result;
+}
+
+ValidationResult ValidateContracts(const std::string& props, const std::string& xml,
+                                   const ContractImportOptions& options) {
+    ValidationResult result;
+    try {
+        clsContract contracts;
+        contracts.CheckByUUID(options.checkByUuid);
+        contracts.AddNewOnly(options.addNewOnly);
+        contracts.RequireReferences(options.requireReferences);
+        std::string properties = props;
+        result.ok = contracts.ValidateImport(properties, xml, result.checks, result.error, Variant(options.systemType));
+        if (!result.ok) result.kind = LastKind();
+    } catch (...) {
+        result.ok = false;
+        result.error = CaughtText();
+        result.kind = CaughtKind();
+    }
     return result;
 }
 

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ovardx/Error.h"
+#include "ovardx/clsContract.h"
 
 namespace ovardx::serve {
 
@@ -43,10 +45,21 @@ struct ImportResult {
 struct ContractImportOptions {
     bool checkByUuid = false;
     bool addNewOnly = false;
+    bool requireReferences = false;
     std::int32_t systemType = 1;
 };
 
 ImportResult ImportContracts(const std::string& props, const std::string& xml, const ContractImportOptions& options);
+
+// A validate-only contract import (clsContract::ValidateImport).
+struct ValidationResult {
+    bool ok = false;
+    std::string error;
+    std::vector<ContractImportCheck> checks;  // one per record, on success
+    FailureKind kind = FailureKind::None;     // on failure, what the library said it was
+};
+ValidationResult ValidateContracts(const std::string& props, const std::string& xml,
+                                   const ContractImportOptions& options);
 ImportResult ImportDeletions(const std::string& props, std::int16_t billType, const std::string& xml);
 
 // What the library's access gate says about the user of props, learnt from

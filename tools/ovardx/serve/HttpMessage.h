@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,6 +39,12 @@ struct HttpResponse {
     std::vector<std::pair<std::string, std::string>> headers;  // besides Content-Length and Connection
     std::string body;
     bool close = false;  // end the connection after this answer
+    // Set by a handler whose answer says "nothing yet" (an empty page that
+    // the client asked to wait for): instead of sending it, the server may
+    // run the request again a little later, until this time, holding no
+    // worker in between. It sends this answer when it cannot wait longer
+    // (the time is up, the service stops, too many requests wait).
+    std::optional<std::chrono::steady_clock::time_point> repeatUntil;
 
     void SetHeader(std::string_view name, std::string value);
     std::string Header(std::string_view name) const;

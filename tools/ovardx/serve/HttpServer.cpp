@@ -32,6 +32,8 @@ using ErrorCode = boost::system::error_code;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr std::size_t kReadChunk = 16 * 1024;
 // Bytes of the next requests kept while one request runs; beyond them the
 // connection is not read until the answer is out.
@@ -84,6 +86,7 @@ public:
     WorkerPool& workers_;
     std::atomic<int> open_{0};
     std::atomic<int> working_{0};
+    std::atomic<int> waiting_{0};
 
 private:
     asio::ssl::context MakeTlsContext() const;
@@ -115,6 +118,7 @@ public:
         : core_(core),
           stream_(std::move(stream)),
           timer_(core.io_),
+          waitTimer_(core.io_),
           address_(std::move(address)),
           counted_(counted),
           reader_(core.settings_.read) {}
@@ -137,6 +141,8 @@ public:
 
     void OnStop() override {
         if (state_ == State::Handshake || state_ == State::Idle || state_ == State::Head) CloseNow();
+        // A waiting request gets the answer it holds now.
+        if (state_ == State::Waiting) SendHeld();
     }
 
     void OnDrainOver() override {
@@ -147,6 +153,7 @@ public:
     void CloseNow() override {
         if (state_ == State::Closed) return;
         if (state_ == State::Working && token_) token_->Cancel();
+        if (state_ == State::Waiting) StopWaiting();
         state_ = State::Closed;
         ++deadline_;
         timer_.cancel();
@@ -160,7 +167,8 @@ public:
     }
 
 private:
-    enum class State { Handshake, Idle, Head, Body, Working, Writing, Lingering, Closed };
+    // Waiting: between two runs of a request whose answer may wait; no worker is held.
+    enum class State { Handshake, Idle, Head, Body, Working, Waiting, Writing, Lingering, Closed };
 
     std::shared_ptr<StreamConnection> Self() { return this->shared_from_this(); }
 
@@ -194,6 +202,7 @@ private:
                 return Send(std::move(answer), reader_.Request());
             }
             case State::Working:
+            case State::Waiting:
             case State::Closed: return;
             default: return CloseNow();
         }
@@ -201,7 +210,7 @@ private:
 
     void StartRead() {
         if (reading_ || state_ == State::Closed) return;
-        if (state_ == State::Working && pending_.size() >= kKeptWhileWorking) return;
+        if ((state_ == State::Working || state_ == State::Waiting) && pending_.size() >= kKeptWhileWorking) return;
         reading_ = true;
         stream_.async_read_some(asio::buffer(buffer_), [self = Self()](const ErrorCode& error, std::size_t length) {
             self->OnRead(error, length);
@@ -224,6 +233,15 @@ private:
                     peerGone_ = true;
                     if (token_) token_->Cancel();
                     return;
+                }
+                pending_.append(buffer_.data(), length);
+                return StartRead();
+            case State::Waiting:
+                if (error) {
+                    // Nobody is left to answer: the wait ends here.
+                    peerGone_ = true;
+                    core_.application_.Answered(request_, admission_.context, held_);
+                    return CloseNow();
                 }
                 pending_.append(buffer_.data(), length);
                 return StartRead();
@@ -321,8 +339,16 @@ private:
             return Send(std::move(answer), reader_.Request());
         }
         request_ = std::move(reader_.Request());
-        state_ = State::Working;
         CancelDeadline();
+        if (!RunOnWorker()) return;
+        // While the request runs the connection is read on, to see the client leave.
+        StartRead();
+    }
+
+    // Hands request_ to a worker; false when none takes it, and then
+    // fallback (a waiting request's held answer) or a 503 is on its way.
+    bool RunOnWorker(std::optional<HttpResponse> fallback = std::nullopt) {
+        state_ = State::Working;
         token_ = std::make_shared<CancellationToken>();
         ++core_.working_;
         auto job = [self = Self(), token = token_, work = asio::make_work_guard(core_.io_)]() mutable {
@@ -335,13 +361,19 @@ private:
                 self->core_.application_.Refusal(answer, 500, "internal error");
             }
             SetThreadCancellation(nullptr);
+            asio::io_context& io = self->core_.io_;
+            if (answer.repeatUntil && Clock::now() < *answer.repeatUntil && !self->core_.Draining()) {
+                asio::post(io, [self = std::move(self), answer = std::move(answer)]() mutable {
+                    self->OnMayWait(std::move(answer));
+                });
+                return;
+            }
             // The answer leaves from here when the socket takes it at once:
             // waking the I/O thread first would add a thread switch to
             // every request. The I/O thread sends what is left and does the
             // bookkeeping.
             std::string head = self->PrepareAnswer(answer, self->request_);
             const std::size_t sent = self->SendDirect(head, answer);
-            asio::io_context& io = self->core_.io_;
             asio::post(io, [self = std::move(self), answer = std::move(answer), head = std::move(head), sent]() mutable {
                 self->OnServed(std::move(answer), std::move(head), sent);
             });
@@ -349,13 +381,64 @@ private:
         if (!core_.workers_.TryPost(std::move(job))) {
             --core_.working_;
             token_.reset();
+            if (fallback) {
+                Send(std::move(*fallback), request_);
+                return false;
+            }
             HttpResponse busy;
             core_.application_.Refusal(busy, 503, "every worker is busy; try again");
             busy.SetHeader("Retry-After", "1");
-            return Send(std::move(busy), request_);
+            Send(std::move(busy), request_);
+            return false;
         }
-        // While the request runs the connection is read on, to see the client leave.
-        StartRead();
+        return true;
+    }
+
+    // A worker's answer that may wait: held, and the request run again
+    // after a rest, unless the wait cannot go on.
+    void OnMayWait(HttpResponse answer) {
+        --core_.working_;
+        token_.reset();
+        if (state_ == State::Closed) return;
+        if (peerGone_) {
+            core_.application_.Answered(request_, admission_.context, answer);
+            return CloseNow();
+        }
+        const auto until = *answer.repeatUntil;
+        const auto now = Clock::now();
+        if (core_.Draining() || now >= until || core_.waiting_ >= core_.settings_.maxWaiting)
+            return Send(std::move(answer), request_);
+        held_ = std::move(answer);
+        state_ = State::Waiting;
+        ++core_.waiting_;
+        const auto rest = std::min<Clock::duration>(core_.settings_.waitRecheck, until - now);
+        waitTimer_.expires_after(rest);
+        waitTimer_.async_wait([self = Self()](const ErrorCode& error) {
+            if (!error && self->state_ == State::Waiting) self->Recheck();
+        });
+    }
+
+    void StopWaiting() {
+        --core_.waiting_;
+        waitTimer_.cancel();
+    }
+
+    // The rest is over: the request runs again; with no worker free, the
+    // held answer goes out.
+    void Recheck() {
+        StopWaiting();
+        HttpResponse held = std::move(held_);
+        held_ = HttpResponse{};
+        if (core_.Draining()) return Send(std::move(held), request_);
+        RunOnWorker(std::move(held));
+    }
+
+    // Ends a wait now with the answer held (the service stops).
+    void SendHeld() {
+        StopWaiting();
+        HttpResponse held = std::move(held_);
+        held_ = HttpResponse{};
+        Send(std::move(held), request_);
     }
 
     void OnServed(HttpResponse answer, std::string head, std::size_t sent) {
@@ -476,6 +559,7 @@ private:
     HttpServer::Core& core_;
     Stream stream_;
     asio::steady_timer timer_;
+    asio::steady_timer waitTimer_;  // the rest of a waiting request
     const std::string address_;
     const bool counted_;
     RequestReader reader_;
@@ -493,6 +577,7 @@ private:
     HttpRequest request_;                  // the request in a worker
     std::shared_ptr<CancellationToken> token_;
     HttpResponse answer_;
+    HttpResponse held_;  // the answer a waiting request sends if the wait ends
     std::string answerHead_;
     const HttpRequest* answering_ = nullptr;
     std::mutex socketMutex_;  // a worker's direct write against the I/O thread's close
@@ -650,6 +735,8 @@ void HttpServer::Stop() { core_->Stop(); }
 int HttpServer::OpenConnections() const { return core_->open_; }
 
 int HttpServer::RequestsInWorkers() const { return core_->working_; }
+
+int HttpServer::WaitingRequests() const { return core_->waiting_; }
 
 bool HttpServer::Draining() const { return core_->Draining(); }
 

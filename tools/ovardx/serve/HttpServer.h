@@ -57,6 +57,11 @@ struct ServerSettings {
     std::chrono::seconds writeTimeout{30};      // a whole answer
     std::chrono::seconds drainTimeout{10};      // after Stop, before running requests are cancelled
     int maxConnections = 1024;
+    // Requests whose answer may wait (HttpResponse::repeatUntil) that are
+    // held at once; beyond them an answer is sent as it is.
+    int maxWaiting = 256;
+    // How long a waiting request rests between two runs.
+    std::chrono::milliseconds waitRecheck{250};
     int maxConnectionsPerAddress = 256;
     ReadLimits read;
 };
@@ -66,6 +71,10 @@ struct ServerSettings {
 // then the request runs on the worker pool while the connection waits for
 // its answer and watches for the client going away (which cancels the
 // request). Pipelined requests are answered one after another, in order.
+// An answer that may wait (HttpResponse::repeatUntil) is held on the I/O
+// side: the request runs again on a worker every waitRecheck until it
+// answers otherwise or its time is up; a client that goes away, or Stop,
+// ends the wait (Stop sends the held answer).
 //
 //   HttpServer server(settings, application, pool);  // raises ConfigError for TLS files
 //   const int port = server.Bind();                  // raises ConfigError
@@ -91,6 +100,8 @@ public:
     int OpenConnections() const;
     // Requests in a worker now.
     int RequestsInWorkers() const;
+    // Requests waiting between two runs (holding no worker).
+    int WaitingRequests() const;
     // Whether Stop took effect: new heads are refused from then on.
     bool Draining() const;
 

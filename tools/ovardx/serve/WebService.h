@@ -67,6 +67,7 @@ public:
     // Open connections and requests in a worker now (tests, checks by hand).
     int OpenConnections() const { return server_->OpenConnections(); }
     int RequestsInWorkers() const { return server_->RequestsInWorkers(); }
+    int WaitingRequests() const { return server_->WaitingRequests(); }
     bool Draining() const { return server_->Draining(); }
 
 private:
