@@ -24,6 +24,7 @@ const std::map<std::string, std::set<std::string>, std::less<>>& Routes() {
         {"/v1/bills", {"GET", "HEAD"}},
         {"/v1/contracts", {"GET", "HEAD", "POST"}},
         {"/v1/deletions", {"GET", "HEAD", "POST"}},
+        {"/metrics", {"GET", "HEAD"}},
     };
     return routes;
 }
@@ -37,14 +38,6 @@ std::string Allowed(const std::set<std::string>& methods) {
 void AnswerBusy(HttpResponse& res, std::string_view message) {
     AnswerError(res, 503, message);
     res.SetHeader("Retry-After", "1");
-}
-
-// Control bytes of a request's path would start a new log line.
-std::string Printable(std::string_view text) {
-    std::string printable(text.substr(0, 200));
-    for (char& c : printable)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return printable;
 }
 
 // Gives an import slot back when the import's answer is out.
@@ -63,16 +56,56 @@ private:
     bool held_;
 };
 
+// Scrapers, load balancers and supervisors.
+bool IsProbe(std::string_view path) { return path == "/v1/health" || path == "/v1/ready" || path == "/metrics"; }
+
+// The kind of records an export or import path carries, as metrics name it.
+std::string_view KindOf(std::string_view path) {
+    if (path == "/v1/plan") return "plan";
+    if (path == "/v1/bills") return "bills";
+    if (path == "/v1/contracts") return "contracts";
+    if (path == "/v1/deletions") return "deletions";
+    return {};
+}
+
+// The library writes each record of a page on a line of its own, indented
+// once under the root element.
+std::int64_t CountRecords(std::string_view xml) {
+    static constexpr std::string_view kRecord = "\n  <Record>";
+    std::int64_t count = 0;
+    for (std::size_t at = xml.find(kRecord); at != std::string_view::npos; at = xml.find(kRecord, at + 1)) ++count;
+    return count;
+}
+
+// A method as a metrics label: the ones the service answers, or "other"
+// (a client's text must not make new series).
+std::string_view MethodLabel(std::string_view method) {
+    for (const std::string_view known : {"GET", "HEAD", "POST"})
+        if (method == known) return known;
+    return "other";
+}
+
 }  // namespace
 
 // What the admission learnt of a request, kept until its answer is out.
 struct Endpoints::Context {
     const ApiKey* key = nullptr;
     std::optional<ImportSlot> slot;
+    // What the answer carried, for the access line and the metrics: set by
+    // the worker before the answer goes out, read once it is out.
+    std::optional<std::int64_t> records;
+    std::optional<bool> importSaved;  // set once an import ran: saved or refused
+    std::int64_t changed = 0;          // contracts saved, documents deleted
 };
 
 Endpoints::Endpoints(const ServeConfig& config, LogSink& log)
-    : config_(config), log_(log), auth_(config.keys), scrub_(config.connectString), importSlots_(config.maxImports) {}
+    : config_(config), log_(log), auth_(config.keys), scrub_(config.connectString), importSlots_(config.maxImports),
+      metrics_(OVARDX_SERVE_VERSION) {}
+
+void Endpoints::WatchServer(const HttpServer& server) {
+    metrics_.WatchConnections([&server] { return server.OpenConnections(); },
+                              [&server] { return server.RequestsInWorkers(); });
+}
 
 HttpApplication::Admission Endpoints::Admit(const HttpRequest& head, HttpResponse& answer) {
     auto context = std::make_shared<Context>();
@@ -89,8 +122,9 @@ HttpApplication::Admission Endpoints::Admit(const HttpRequest& head, HttpRespons
         return refuse(405, "this endpoint takes " + Allowed(route->second));
     }
     if (head.method != "POST" && head.HasBody()) return refuse(400, "a " + head.method + " request takes no body");
-    // Probes of load balancers and supervisors carry no key.
-    if (head.path == "/v1/health" || head.path == "/v1/ready") return {Verdict::Serve, context};
+    // Probes of load balancers, supervisors and scrapers carry no key, unless
+    // the configuration asks for one.
+    if (IsProbe(head.path) && !config_.probesNeedKey) return {Verdict::Serve, context};
 
     context->key = auth_.Find(head.Header("Authorization"));
     if (context->key == nullptr) {
@@ -111,13 +145,22 @@ HttpApplication::Admission Endpoints::Admit(const HttpRequest& head, HttpRespons
 }
 
 void Endpoints::Serve(const HttpRequest& request, const std::shared_ptr<void>& context, HttpResponse& answer) {
-    const ApiKey* key = static_cast<const Context*>(context.get())->key;
+    auto& known = *static_cast<Context*>(context.get());
+    Dispatch(request, known, answer);
+    // Counted before the body may be compressed on its way out.
+    if (request.method == "GET" && answer.status == 200 && !KindOf(request.path).empty())
+        known.records = CountRecords(answer.body);
+}
+
+void Endpoints::Dispatch(const HttpRequest& request, Context& context, HttpResponse& answer) {
+    const ApiKey* key = context.key;
     try {
         if (request.path == "/v1/health") return Health(request, answer);
         if (request.path == "/v1/ready") return Ready(request, answer);
+        if (request.path == "/metrics") return AnswerMetrics(request, answer);
         if (request.method == "POST") {
-            if (request.path == "/v1/contracts") return ImportContracts(request, answer, *key);
-            return ImportDeletions(request, answer, *key);
+            if (request.path == "/v1/contracts") return ImportContracts(request, answer, *key, context);
+            return ImportDeletions(request, answer, *key, context);
         }
         if (request.path == "/v1/plan") return ExportPlan(request, answer, *key);
         if (request.path == "/v1/bills") return ExportBills(request, answer, *key);
@@ -140,7 +183,30 @@ void Endpoints::Refusal(HttpResponse& answer, int status, std::string_view messa
 void Endpoints::Answered(const HttpRequest& request, const std::shared_ptr<void>& context,
                          const HttpResponse& answer) {
     const auto* known = static_cast<const Context*>(context.get());
-    LogAccess(log_, request, known != nullptr && known->key != nullptr ? known->key->id : "-", answer);
+    const ApiKey* key = known != nullptr ? known->key : nullptr;
+    const std::optional<std::int64_t> records = known != nullptr ? known->records : std::nullopt;
+    LogAccess(log_, request, answer, key, records);
+
+    const bool routed = Routes().contains(request.path);
+    const double seconds = request.start == Clock::time_point{}
+                               ? -1.0
+                               : std::chrono::duration<double>(Clock::now() - request.start).count();
+    metrics_.CountAnswer(routed ? std::string_view(request.path) : "other", MethodLabel(request.method),
+                         answer.status, seconds);
+    // Only the access gate answers 403.
+    if (answer.status == 403) metrics_.CountGateRefusal();
+    if (known == nullptr) return;
+    if (known->importSaved) {
+        metrics_.CountImport(KindOf(request.path), *known->importSaved, known->changed);
+    } else if (records && request.method == "GET") {
+        metrics_.CountExported(KindOf(request.path), *records);
+    }
+}
+
+void Endpoints::AnswerMetrics(const HttpRequest& req, HttpResponse& res) const {
+    const RequestParams params(req.params, {});
+    res.status = 200;
+    res.SetContent(metrics_.Exposition(), "text/plain; version=0.0.4; charset=utf-8");
 }
 
 void Endpoints::Health(const HttpRequest& req, HttpResponse& res) const {
@@ -218,7 +284,8 @@ void Endpoints::ExportDeletions(const HttpRequest& req, HttpResponse& res, const
     AnswerPage(res, serve::ExportDeletions(props, billType, PerCount(params), TimeStampParam(params)));
 }
 
-void Endpoints::ImportContracts(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
+void Endpoints::ImportContracts(const HttpRequest& req, HttpResponse& res, const ApiKey& key,
+                                Context& outcome) const {
     const RequestParams params(req.params, {"check-by-uuid", "add-new-only", "system-type", "language"});
     ContractImportOptions options;
     options.checkByUuid = params.Flag("check-by-uuid", false);
@@ -227,6 +294,9 @@ void Endpoints::ImportContracts(const HttpRequest& req, HttpResponse& res, const
         "system-type", std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), 1));
     const std::string props = Props(key, params);
     const ImportResult result = serve::ImportContracts(props, req.body, options);
+    if (result.records >= 0) outcome.records = result.records;
+    outcome.importSaved = result.ok;
+    outcome.changed = result.saved;
     json answer{{"saved", result.saved},
                 {"skipped", result.handled - result.saved},
                 {"records", result.records >= 0 ? json(result.records) : json(nullptr)}};
@@ -237,12 +307,16 @@ void Endpoints::ImportContracts(const HttpRequest& req, HttpResponse& res, const
     if (status == 503) res.SetHeader("Retry-After", "1");
 }
 
-void Endpoints::ImportDeletions(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
+void Endpoints::ImportDeletions(const HttpRequest& req, HttpResponse& res, const ApiKey& key,
+                                Context& outcome) const {
     const RequestParams params(req.params, {"bill-type", "language"});
     if (!params.Has("bill-type")) throw BadRequest("bill-type is required: 1 receive bills, 2 advance receipts, 3 contracts");
     const auto billType = static_cast<std::int16_t>(params.Number("bill-type", 1, 3, 0));
     const std::string props = Props(key, params);
     const ImportResult result = serve::ImportDeletions(props, billType, req.body);
+    if (result.records >= 0) outcome.records = result.records;
+    outcome.importSaved = result.ok;
+    outcome.changed = result.deleted;
     json answer{{"deleted", result.deleted}};
     if (result.ok) return AnswerJson(res, 200, answer);
     const int status = FailureStatus(result.kind, true);
@@ -281,20 +355,6 @@ std::string Endpoints::FailureMessage(int status, const std::string& error) cons
     if (status == 500) log_.Error("library error: " + message);
     if (status == 503) log_.Warning("the server cannot serve now: " + message);
     return message;
-}
-
-void LogAccess(LogSink& log, const HttpRequest& req, const std::string& keyId, const HttpResponse& res) {
-    std::string duration = "-";
-    if (req.start != Clock::time_point{}) {
-        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - req.start).count();
-        char text[32];
-        std::snprintf(text, sizeof text, "%.1fms", static_cast<double>(micros) / 1000.0);
-        duration = text;
-    }
-    log.Info("access " + (req.remoteAddress.empty() ? std::string("-") : req.remoteAddress) + " " + keyId + " " +
-             Printable(req.method.empty() ? "-" : req.method) + " " + Printable(req.path.empty() ? "-" : req.path) +
-             " " + std::to_string(res.status) + " " + duration + " " + std::to_string(res.body.size()) + " " +
-             (req.requestId.empty() ? std::string("-") : req.requestId));
 }
 
 }  // namespace ovardx::serve

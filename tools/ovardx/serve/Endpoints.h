@@ -5,11 +5,13 @@
 #include <string>
 
 #include "ovardx/Error.h"
+#include "tools/ovardx/serve/AccessLog.h"
 #include "tools/ovardx/serve/Authentication.h"
 #include "tools/ovardx/serve/ErrorScrubber.h"
 #include "tools/ovardx/serve/Exchange.h"
 #include "tools/ovardx/serve/HttpServer.h"
 #include "tools/ovardx/serve/LogSink.h"
+#include "tools/ovardx/serve/Metrics.h"
 #include "tools/ovardx/serve/RequestParams.h"
 #include "tools/ovardx/serve/ServeConfig.h"
 
@@ -19,6 +21,7 @@ namespace ovardx::serve {
 //
 //   GET  /v1/health                       no key; database reachable, version
 //   GET  /v1/ready                        no key; database, schemas, not draining
+//   GET  /metrics                         no key; the counters, Prometheus text format
 //   GET  /v1/plan        clsArapPlan.Export
 //   GET  /v1/bills       clsReceiveBill.Export
 //   GET  /v1/contracts   clsContract.Export
@@ -28,7 +31,8 @@ namespace ovardx::serve {
 //
 // Once a head is in, and before its body is read, Admit refuses what no
 // handler takes (unknown paths, other methods, bodies on GET), checks the
-// key and takes an import slot. Handlers read the query, make one library
+// key (probes need one only with probe-key = required) and takes an
+// import slot. Handlers read the query, make one library
 // call and map its answer to a status.
 class Endpoints final : public HttpApplication {
 public:
@@ -49,17 +53,22 @@ public:
     // 400 for exports, 422 for imports; else 500.
     static int FailureStatus(FailureKind kind, bool import);
 
+    // Where /metrics reads the connection gauges.
+    void WatchServer(const HttpServer& server);
+
 private:
     struct Context;
 
     void Health(const HttpRequest& req, HttpResponse& res) const;
     void Ready(const HttpRequest& req, HttpResponse& res) const;
+    void AnswerMetrics(const HttpRequest& req, HttpResponse& res) const;
+    void Dispatch(const HttpRequest& request, Context& context, HttpResponse& answer);
     void ExportPlan(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const;
     void ExportBills(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const;
     void ExportContracts(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const;
     void ExportDeletions(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const;
-    void ImportContracts(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const;
-    void ImportDeletions(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const;
+    void ImportContracts(const HttpRequest& req, HttpResponse& res, const ApiKey& key, Context& outcome) const;
+    void ImportDeletions(const HttpRequest& req, HttpResponse& res, const ApiKey& key, Context& outcome) const;
 
     std::string Props(const ApiKey& key, const RequestParams& params) const;
     std::int32_t PerCount(const RequestParams& params) const;
@@ -71,13 +80,7 @@ private:
     const Authentication auth_;
     const ErrorScrubber scrub_;
     std::counting_semaphore<1024> importSlots_;
+    Metrics metrics_;
 };
-
-// Writes the access log line of an answer:
-//   REMOTE KEY METHOD PATH STATUS DURATIONms BYTES REQUEST-ID
-// ("-" for the key of a request without one, and for the id of a request
-// refused before its head was whole). Never the key itself, nor the
-// query (filter values are the partner's data).
-void LogAccess(LogSink& log, const HttpRequest& req, const std::string& keyId, const HttpResponse& res);
 
 }  // namespace ovardx::serve

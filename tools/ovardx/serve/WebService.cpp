@@ -58,6 +58,7 @@ WebService::WebService(ServeConfig config, LogSink& log)
         CheckReadable(config_.tlsKey, "tls-key");
     }
     server_ = std::make_unique<HttpServer>(SettingsOf(config_), endpoints_, workers_);
+    endpoints_.WatchServer(*server_);
     AllowDescriptorsFor(config_.maxConnections);
 
     const ErrorScrubber scrub(config_.connectString);
