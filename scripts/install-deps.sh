@@ -3,7 +3,8 @@
 # Needs Debian 12 or newer, or Ubuntu 24.04 or newer (CMake 3.25 and the
 # library versions the build expects come from there), and root or sudo to
 # install; with everything installed already it needs neither.
-# Usage: scripts/install-deps.sh [--fuzz]   (--fuzz adds clang and libFuzzer)
+# Usage: scripts/install-deps.sh [--fuzz] [--promtool]
+#   --fuzz adds clang and libFuzzer, --promtool Prometheus's promtool (package prometheus)
 set -euo pipefail
 
 needs="scripts/install-deps.sh needs Debian 12 or newer, or Ubuntu 24.04 or newer, and root or sudo"
@@ -26,11 +27,19 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsqlite3-dev libxml2-dev libxml2-utils libinih-dev libgettextpo-dev
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libboost-dev libcpp-httplib-dev libssl-dev nlohmann-json3-dev
+  libboost-dev libcpp-httplib-dev libssl-dev nlohmann-json3-dev zlib1g-dev
   python3 help2man man-db curl
   unixodbc unixodbc-dev odbcinst libsqliteodbc
 )
-[ "${1:-}" = "--fuzz" ] && packages+=(clang libclang-rt-dev)
+for option in "$@"; do
+  case "$option" in
+    --fuzz) packages+=(clang libclang-rt-dev) ;;
+    # promtool checks the service's /metrics in CI. Only on request: the
+    # package also installs (and on a systemd machine starts) a Prometheus server.
+    --promtool) packages+=(prometheus) ;;
+    *) echo "scripts/install-deps.sh: unknown option $option" >&2; exit 2 ;;
+  esac
+done
 
 command -v dpkg-query > /dev/null || { echo "$needs (no dpkg here)" >&2; exit 1; }
 missing=()
