@@ -15,10 +15,11 @@ namespace ovardx::serve {
 //    "records"}
 // path is without the query (filter values are the partner's data); bytes
 // the body as sent (compressed, when it was); key the name of the key in
-// the configuration, never the key. erp_user and key are null for a request
-// without a valid key, records for an answer that counted none,
-// duration_ms and request_id for a request refused before its head was
-// whole.
+// the configuration, never the key; records those of the page, of the
+// imported contracts document, or the documents an import of deletions
+// deleted. erp_user and key are null for a request without a valid key,
+// records for an answer that counted none, duration_ms and request_id for
+// a request refused before its head was whole.
 void LogAccess(LogSink& log, const HttpRequest& req, const HttpResponse& res, const ApiKey* key,
                std::optional<std::int64_t> records);
 

@@ -314,7 +314,9 @@ void Endpoints::ImportDeletions(const HttpRequest& req, HttpResponse& res, const
     const auto billType = static_cast<std::int16_t>(params.Number("bill-type", 1, 3, 0));
     const std::string props = Props(key, params);
     const ImportResult result = serve::ImportDeletions(props, billType, req.body);
-    if (result.records >= 0) outcome.records = result.records;
+    // The library does not say how many keys the document held: the access
+    // line counts the documents deleted.
+    outcome.records = result.deleted;
     outcome.importSaved = result.ok;
     outcome.changed = result.deleted;
     json answer{{"deleted", result.deleted}};
