@@ -316,7 +316,7 @@ void Endpoints::ImportDeletions(const HttpRequest& req, HttpResponse& res, const
     const ImportResult result = serve::ImportDeletions(props, billType, req.body);
     // The library does not say how many keys the document held: the access
     // line counts the documents deleted.
-    outcome.records = result.deleted;
+    if (result.ok) outcome.records = result.deleted;
     outcome.importSaved = result.ok;
     outcome.changed = result.deleted;
     json answer{{"deleted", result.deleted}};
