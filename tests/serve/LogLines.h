@@ -16,7 +16,7 @@ std::vector<nlohmann::json> JsonLines(const std::vector<std::string>& lines);
 std::vector<nlohmann::json> JsonLines(std::string_view text);
 
 // Whether one of lines is an access line holding every member of wanted
-// with the same value ({"key": nullptr} for a request without a key).
+// with the same value ({"key_id": nullptr} for a request without a key).
 bool HasAccessLine(const std::vector<nlohmann::json>& lines, const nlohmann::json& wanted);
 
 // The same for a service's log, waiting for the line (it is written once

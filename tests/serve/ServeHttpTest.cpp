@@ -89,8 +89,8 @@ TEST_F(ServeHttpTest, OnlyAValidKeyGetsIn) {
     ASSERT_TRUE(post);
     EXPECT_EQ(post->status, 401);
 
-    EXPECT_TRUE(LogShows({{"key", "user-17"}, {"method", "GET"}, {"path", "/v1/plan"}, {"status", 200}}));
-    EXPECT_TRUE(LogShows({{"key", nullptr}, {"method", "GET"}, {"path", "/v1/plan"}, {"status", 401}}));
+    EXPECT_TRUE(LogShows({{"key_id", "user-17"}, {"method", "GET"}, {"path", "/v1/plan"}, {"status", 200}}));
+    EXPECT_TRUE(LogShows({{"key_id", nullptr}, {"method", "GET"}, {"path", "/v1/plan"}, {"status", 401}}));
     const std::string log = service_->Log().Text();
     for (const int user : {16, 17, 18, 19}) EXPECT_EQ(log.find(KeyOf(user)), std::string::npos) << "a key in the log";
 }
@@ -381,7 +381,7 @@ TEST_F(ServeHttpTest, BodiesOverTheLimitAreRefusedUnread) {
     EXPECT_LT(sent, 4u * 1024 * 1024);
 
     EXPECT_EQ(Count("SELECT COUNT(*) FROM t_RPContract"), contracts);
-    EXPECT_TRUE(LogShows({{"key", "user-17"}, {"method", "POST"}, {"path", "/v1/contracts"}, {"status", 413}}));
+    EXPECT_TRUE(LogShows({{"key_id", "user-17"}, {"method", "POST"}, {"path", "/v1/contracts"}, {"status", 413}}));
 }
 
 TEST_F(ServeHttpTest, WhatNoEndpointTakesIsRefusedAsJson) {

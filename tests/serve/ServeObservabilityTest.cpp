@@ -195,7 +195,7 @@ TEST_F(ServeObservabilityTest, TheAccessLineDescribesTheAnswerAndNoSecret) {
     EXPECT_EQ(line["status"], 200);
     EXPECT_EQ(line["bytes"], page->body.size());
     EXPECT_EQ(line["erp_user"], erp::kWebServiceUserId);
-    EXPECT_EQ(line["key"], "user-17");
+    EXPECT_EQ(line["key_id"], "user-17");
     EXPECT_EQ(line["records"], RecordsIn(page->body));
     EXPECT_GT(RecordsIn(page->body), 0);
     EXPECT_TRUE(line["duration_ms"].is_number() && line["duration_ms"] >= 0) << line;
@@ -215,7 +215,6 @@ TEST_F(ServeObservabilityTest, MetricsCountTheTrafficSent) {
         return (is == now.end() ? 0 : is->second) - (was == before.end() ? 0 : was->second);
     };
 
-    const httplib::Client client = PlainClient();
     std::int64_t planRecords = 0, billRecords = 0;
     for (const char* perCount : {"5", "3"}) {
         const auto page = PlainClient().Get("/v1/plan", {{"per-count", perCount}}, BearerOf(erp::kWebServiceUserId));

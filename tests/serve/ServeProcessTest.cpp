@@ -98,7 +98,7 @@ TEST_F(ServeProcessTest, SigtermLetsTheRequestInFlightFinish) {
     EXPECT_EQ(server.Wait(), 0);
     const std::string log = server.Output();
     EXPECT_TRUE(HasAccessLine(JsonLines(log), {{"remote", "127.0.0.1"},
-                                               {"key", "user-17"},
+                                               {"key_id", "user-17"},
                                                {"method", "POST"},
                                                {"path", "/v1/contracts"},
                                                {"status", 200}}))

@@ -29,7 +29,7 @@ void LogAccess(LogSink& log, const HttpRequest& req, const HttpResponse& res, co
               {"bytes", req.method == "HEAD" ? 0 : res.body.size()},
               {"duration_ms", nullptr},
               {"erp_user", key != nullptr ? json(key->user) : json(nullptr)},
-              {"key", key != nullptr ? json(key->id) : json(nullptr)},
+              {"key_id", key != nullptr ? json(key->id) : json(nullptr)},
               {"records", records ? json(*records) : json(nullptr)}};
     if (req.start != std::chrono::steady_clock::time_point{}) {
         const auto micros =
