@@ -3,9 +3,10 @@
 # Needs Debian 12 or newer, or Ubuntu 24.04 or newer (CMake 3.25 and the
 # library versions the build expects come from there), and root or sudo to
 # install; with everything installed already it needs neither.
-# Usage: scripts/install-deps.sh [--fuzz] [--lint]
+# Usage: scripts/install-deps.sh [--fuzz] [--lint] [--promtool]
 #   --fuzz adds clang and libFuzzer; --lint adds Node.js and npm for the
-#   OpenAPI lint (scripts/lint-openapi.sh) when npx is missing.
+#   OpenAPI lint (scripts/lint-openapi.sh) when npx is missing; --promtool
+#   Prometheus's promtool (package prometheus)
 set -euo pipefail
 
 needs="scripts/install-deps.sh needs Debian 12 or newer, or Ubuntu 24.04 or newer, and root or sudo"
@@ -28,7 +29,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsqlite3-dev libxml2-dev libxml2-utils libinih-dev libgettextpo-dev
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libboost-dev libcpp-httplib-dev libssl-dev nlohmann-json3-dev libsystemd-dev
+  libboost-dev libcpp-httplib-dev libssl-dev nlohmann-json3-dev libsystemd-dev zlib1g-dev
   python3 python3-jsonschema sqlite3 help2man man-db curl nginx
   unixodbc unixodbc-dev odbcinst libsqliteodbc
 )
@@ -38,6 +39,9 @@ for option in "$@"; do
     # A Node.js from elsewhere (NodeSource) brings its own npm and conflicts
     # with Debian's: only a system without npx gets Debian's.
     --lint) command -v npx > /dev/null || packages+=(nodejs npm) ;;
+    # promtool checks the service's /metrics in CI. Only on request: the
+    # package also installs (and on a systemd machine starts) a Prometheus server.
+    --promtool) packages+=(prometheus) ;;
     *) echo "scripts/install-deps.sh: unknown option $option" >&2; exit 2 ;;
   esac
 done

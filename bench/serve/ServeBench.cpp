@@ -1,10 +1,11 @@
 // A page of 100 plan entries (the first page of a scale-100 demo database)
 // asked for by 1, 4 and 16 clients at once: over HTTP from `ovardx serve` on
-// 127.0.0.1 (keep-alive connections, one worker per client), and through
+// 127.0.0.1 (keep-alive connections, one worker per client; plain, and
+// gzipped for a client that accepts gzip and unpacks it), and through
 // clsArapPlan::Export in this process: one object per client thread, and a
 // new object per call as the service makes them.
 // Reports requests per second and latency percentiles, then the ratios of
-// HTTP to in-process.
+// HTTP to in-process and of gzip to plain.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -132,16 +133,21 @@ void RunClients(benchmark::State& state, const std::string& name, MakeClient mak
     if (failures > 0) state.SkipWithError("some requests failed");
 }
 
+// range(1): 1 asks for gzip (the client unpacks each answer), 0 does not.
 void BM_PlanPageOverHttp(benchmark::State& state) {
     BenchService& service = BenchService::Get();
-    RunClients(state, "http", [&service] {
+    const bool gzip = state.range(1) != 0;
+    RunClients(state, gzip ? "http gzip" : "http", [&service, gzip] {
         auto client = std::make_shared<httplib::Client>("127.0.0.1", service.Port());
         client->set_keep_alive(true);
         client->set_read_timeout(60, 0);
-        const httplib::Headers headers{{"Authorization", "Bearer " + service.Key()}};
-        return [client, headers] {
+        client->set_decompress(gzip);
+        httplib::Headers headers{{"Authorization", "Bearer " + service.Key()}};
+        if (gzip) headers.emplace("Accept-Encoding", "gzip");
+        return [client, headers, gzip] {
             const auto result = client->Get("/v1/plan", {{"per-count", std::to_string(kPerCount)}}, headers);
-            return result && result->status == 200 && result->body.size() > 1000;
+            return result && result->status == 200 && result->body.size() > 1000 &&
+                   result->has_header("Content-Encoding") == gzip;
         };
     });
 }
@@ -172,7 +178,12 @@ void BM_PlanPageInProcessNewObject(benchmark::State& state) {
 
 BENCHMARK(BM_PlanPageInProcess)->Arg(1)->Arg(4)->Arg(16)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanPageInProcessNewObject)->Arg(1)->Arg(4)->Arg(16)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlanPageOverHttp)->Arg(1)->Arg(4)->Arg(16)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlanPageOverHttp)
+    ->ArgsProduct({{1, 4, 16}, {0, 1}})
+    ->ArgNames({"clients", "gzip"})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 void PrintRatios() {
     const auto& results = Results();
@@ -182,7 +193,7 @@ void PrintRatios() {
     std::printf("%-24s %8s %12s %12s %12s %12s\n", "against", "clients", "http req/s", "lib req/s", "req/s ratio",
                 "p50, p99 x");
     for (const auto& [name, library] : results) {
-        if (name == "http") continue;
+        if (name.starts_with("http")) continue;
         for (const auto& [clients, http] : results.at("http")) {
             const auto other = library.find(clients);
             if (other == library.end()) continue;
@@ -190,6 +201,17 @@ void PrintRatios() {
                         other->second.perSecond, http.perSecond / other->second.perSecond,
                         http.p50 / other->second.p50, http.p99 / other->second.p99);
         }
+    }
+    if (!results.contains("http gzip")) return;
+    std::printf("\ngzip against plain over HTTP:\n");
+    std::printf("%8s %12s %12s %12s %10s %10s %10s %10s\n", "clients", "gzip req/s", "plain req/s", "req/s ratio",
+                "gzip p50", "plain p50", "gzip p99", "plain p99");
+    for (const auto& [clients, gzip] : results.at("http gzip")) {
+        const auto plain = results.at("http").find(clients);
+        if (plain == results.at("http").end()) continue;
+        std::printf("%8d %12.1f %12.1f %11.2fx %8.2fms %8.2fms %8.2fms %8.2fms\n", clients, gzip.perSecond,
+                    plain->second.perSecond, gzip.perSecond / plain->second.perSecond, gzip.p50, plain->second.p50,
+                    gzip.p99, plain->second.p99);
     }
 }
 

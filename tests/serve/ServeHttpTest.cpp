@@ -23,6 +23,7 @@
 #include "sqlite_backend/SqliteHandle.h"
 #include "tests/concurrency/ContractDocuments.h"
 #include "tests/serve/SelfSignedCertificate.h"
+#include "tests/serve/LogLines.h"
 #include "tests/serve/ServeTestSupport.h"
 #include "tests/support/DemoDatabaseFixture.h"
 #include "tests/support/PageCap.h"
@@ -50,14 +51,7 @@ protected:
         statement.Step();
         return statement.ColumnInt64(0);
     }
-    // The access log's lines appear once the answer is out: wait for one.
-    static bool LogShows(const std::string& text) {
-        for (int i = 0; i < 200; ++i) {
-            if (service_->Log().Text().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
+    static bool LogShows(const json& access) { return AccessLogged(service_->Log(), access); }
 
 };
 
@@ -95,8 +89,8 @@ TEST_F(ServeHttpTest, OnlyAValidKeyGetsIn) {
     ASSERT_TRUE(post);
     EXPECT_EQ(post->status, 401);
 
-    EXPECT_TRUE(LogShows(" user-17 GET /v1/plan 200 "));
-    EXPECT_TRUE(LogShows(" - GET /v1/plan 401 "));
+    EXPECT_TRUE(LogShows({{"key_id", "user-17"}, {"method", "GET"}, {"path", "/v1/plan"}, {"status", 200}}));
+    EXPECT_TRUE(LogShows({{"key_id", nullptr}, {"method", "GET"}, {"path", "/v1/plan"}, {"status", 401}}));
     const std::string log = service_->Log().Text();
     for (const int user : {16, 17, 18, 19}) EXPECT_EQ(log.find(KeyOf(user)), std::string::npos) << "a key in the log";
 }
@@ -454,7 +448,7 @@ TEST_F(ServeHttpTest, BodiesOverTheLimitAreRefusedUnread) {
     EXPECT_LT(sent, 4u * 1024 * 1024);
 
     EXPECT_EQ(Count("SELECT COUNT(*) FROM t_RPContract"), contracts);
-    EXPECT_TRUE(LogShows(" user-17 POST /v1/contracts 413 "));
+    EXPECT_TRUE(LogShows({{"key_id", "user-17"}, {"method", "POST"}, {"path", "/v1/contracts"}, {"status", 413}}));
 }
 
 TEST_F(ServeHttpTest, WhatNoEndpointTakesIsRefusedAsJson) {
@@ -509,15 +503,7 @@ TEST_F(ServeHttpTest, EveryAnswerCarriesTheRequestIdAndSoDoesItsAccessLine) {
             } else {
                 EXPECT_TRUE(std::regex_match(id, made)) << path << " '" << c.sent << "' -> '" << id << "'";
             }
-            // The access line is written once the answer is out: allow it a moment.
-            bool logged = false;
-            for (int wait = 0; wait < 200 && !logged; ++wait) {
-                for (const std::string& line : service_->Log().Lines())
-                    logged = logged || (line.find("access ") != std::string::npos &&
-                                        line.find(" " + path + " ") != std::string::npos && line.ends_with(" " + id));
-                if (!logged) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            EXPECT_TRUE(logged) << "no access line ending in " << id;
+            EXPECT_TRUE(LogShows({{"path", path}, {"request_id", id}})) << "no access line with " << id;
         }
     }
 }

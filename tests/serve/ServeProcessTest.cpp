@@ -15,6 +15,7 @@
 #include "erp/ErpComponents.h"
 #include "tests/concurrency/ContractDocuments.h"
 #include "tests/serve/ServeProcess.h"
+#include "tests/serve/LogLines.h"
 #include "tests/serve/ServeTestSupport.h"
 #include "tests/support/DemoDatabaseFixture.h"
 #include "tools/ovardx/serve/KeyHash.h"
@@ -96,7 +97,12 @@ TEST_F(ServeProcessTest, SigtermLetsTheRequestInFlightFinish) {
     EXPECT_EQ(json::parse(finished->body)["saved"], 2);
     EXPECT_EQ(server.Wait(), 0);
     const std::string log = server.Output();
-    EXPECT_NE(log.find("access 127.0.0.1 user-17 POST /v1/contracts 200 "), std::string::npos) << log;
+    EXPECT_TRUE(HasAccessLine(JsonLines(log), {{"remote", "127.0.0.1"},
+                                               {"key_id", "user-17"},
+                                               {"method", "POST"},
+                                               {"path", "/v1/contracts"},
+                                               {"status", 200}}))
+        << log;
     EXPECT_NE(log.find("stopped"), std::string::npos) << log;
 }
 

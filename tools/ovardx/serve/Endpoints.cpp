@@ -27,6 +27,7 @@ const std::map<std::string, std::set<std::string>, std::less<>>& Routes() {
         {"/v1/bills", {"GET", "HEAD"}},
         {"/v1/contracts", {"GET", "HEAD", "POST"}},
         {"/v1/deletions", {"GET", "HEAD", "POST"}},
+        {"/metrics", {"GET", "HEAD"}},
     };
     return routes;
 }
@@ -40,14 +41,6 @@ std::string Allowed(const std::set<std::string>& methods) {
 void AnswerBusy(HttpResponse& res, std::string_view message) {
     AnswerError(res, 503, message);
     res.SetHeader("Retry-After", "1");
-}
-
-// Control bytes of a request's path would start a new log line.
-std::string Printable(std::string_view text) {
-    std::string printable(text.substr(0, 200));
-    for (char& c : printable)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return printable;
 }
 
 // Holds an import slot; gives it back when destroyed.
@@ -78,16 +71,51 @@ private:
     std::optional<ImportSlot>& slot_;
 };
 
+// Scrapers, load balancers and supervisors.
+bool IsProbe(std::string_view path) { return path == "/v1/health" || path == "/v1/ready" || path == "/metrics"; }
+
+// The kind of records an export or import path carries, as metrics name it.
+std::string_view KindOf(std::string_view path) {
+    if (path == "/v1/plan") return "plan";
+    if (path == "/v1/bills") return "bills";
+    if (path == "/v1/contracts") return "contracts";
+    if (path == "/v1/deletions") return "deletions";
+    return {};
+}
+
+// The library writes each record of a page on a line of its own, indented
+// once under the root element.
+std::int64_t CountRecords(std::string_view xml) {
+    static constexpr std::string_view kRecord = "\n  <Record>";
+    std::int64_t count = 0;
+    for (std::size_t at = xml.find(kRecord); at != std::string_view::npos; at = xml.find(kRecord, at + 1)) ++count;
+    return count;
+}
+
+// A method as a metrics label: the ones the service answers, or "other"
+// (a client's text must not make new series).
+std::string_view MethodLabel(std::string_view method) {
+    for (const std::string_view known : {"GET", "HEAD", "POST"})
+        if (method == known) return known;
+    return "other";
+}
+
 }  // namespace
 
 // What the admission learnt of a request, kept until its answer is out.
 struct Endpoints::Context {
     const ApiKey* key = nullptr;
     std::optional<ImportSlot> slot;
+    // What the answer carried, for the access line and the metrics: set by
+    // the worker before the answer goes out, read once it is out.
+    std::optional<std::int64_t> records;
+    std::optional<bool> importSaved;  // set once an import ran: saved or refused
+    std::int64_t changed = 0;          // contracts saved, documents deleted
 };
 
-Endpoints::Endpoints(const ServeConfig& config, LogSink& log)
-    : config_(config), log_(log), auth_(config.keys), scrub_(config.connectString), importSlots_(config.maxImports) {}
+Endpoints::Endpoints(const ServeConfig& config, LogSink& log, Metrics& metrics)
+    : config_(config), log_(log), auth_(config.keys), scrub_(config.connectString), importSlots_(config.maxImports),
+      metrics_(metrics) {}
 
 HttpApplication::Admission Endpoints::Admit(const HttpRequest& head, HttpResponse& answer) {
     auto context = std::make_shared<Context>();
@@ -104,9 +132,10 @@ HttpApplication::Admission Endpoints::Admit(const HttpRequest& head, HttpRespons
         return refuse(405, "this endpoint takes " + Allowed(route->second));
     }
     if (head.method != "POST" && head.HasBody()) return refuse(400, "a " + head.method + " request takes no body");
-    // Probes of load balancers and supervisors carry no key, nor does a
-    // client reading the published interface.
-    if (head.path == "/v1/health" || head.path == "/v1/ready" || head.path == "/v1/openapi.json")
+    // Probes of load balancers, supervisors and scrapers carry no key, unless
+    // the configuration asks for one; nor does a client reading the
+    // published interface.
+    if ((IsProbe(head.path) && !config_.probesNeedKey) || head.path == "/v1/openapi.json")
         return {Verdict::Serve, context};
 
     context->key = auth_.Find(head.Header("Authorization"));
@@ -128,19 +157,27 @@ HttpApplication::Admission Endpoints::Admit(const HttpRequest& head, HttpRespons
 }
 
 void Endpoints::Serve(const HttpRequest& request, const std::shared_ptr<void>& context, HttpResponse& answer) {
-    auto* known = static_cast<Context*>(context.get());
-    const ApiKey* key = known->key;
+    auto& known = *static_cast<Context*>(context.get());
+    Dispatch(request, known, answer);
+    // Counted before the body may be compressed on its way out.
+    if (request.method == "GET" && answer.status == 200 && !KindOf(request.path).empty())
+        known.records = CountRecords(answer.body);
+}
+
+void Endpoints::Dispatch(const HttpRequest& request, Context& context, HttpResponse& answer) {
+    const ApiKey* key = context.key;
     try {
         if (request.path == "/v1/health") return Health(request, answer);
         if (request.path == "/v1/ready") return Ready(request, answer);
         if (request.path == "/v1/openapi.json") return Interface(request, answer);
+        if (request.path == "/metrics") return AnswerMetrics(request, answer);
         if (request.method == "POST") {
             // The import is over when its handler returns: its slot goes back
             // before the answer leaves, so that a client sending its next
             // import on reading this answer finds the slot free.
-            const SlotReturn slotBack(known->slot);
-            if (request.path == "/v1/contracts") return ImportContracts(request, answer, *key);
-            return ImportDeletions(request, answer, *key);
+            const SlotReturn slotBack(context.slot);
+            if (request.path == "/v1/contracts") return ImportContracts(request, answer, *key, context);
+            return ImportDeletions(request, answer, *key, context);
         }
         if (request.path == "/v1/plan") return ExportPlan(request, answer, *key);
         if (request.path == "/v1/bills") return ExportBills(request, answer, *key);
@@ -167,7 +204,30 @@ void Endpoints::Finish(const HttpRequest& request, HttpResponse& answer) const {
 void Endpoints::Answered(const HttpRequest& request, const std::shared_ptr<void>& context,
                          const HttpResponse& answer) {
     const auto* known = static_cast<const Context*>(context.get());
-    LogAccess(log_, request, known != nullptr && known->key != nullptr ? known->key->id : "-", answer);
+    const ApiKey* key = known != nullptr ? known->key : nullptr;
+    const std::optional<std::int64_t> records = known != nullptr ? known->records : std::nullopt;
+    LogAccess(log_, request, answer, key, records);
+
+    const bool routed = Routes().contains(request.path);
+    const double seconds = request.start == Clock::time_point{}
+                               ? -1.0
+                               : std::chrono::duration<double>(Clock::now() - request.start).count();
+    metrics_.CountAnswer(routed ? std::string_view(request.path) : "other", MethodLabel(request.method),
+                         answer.status, seconds);
+    // Only the access gate answers 403.
+    if (answer.status == 403) metrics_.CountGateRefusal();
+    if (known == nullptr) return;
+    if (known->importSaved) {
+        metrics_.CountImport(KindOf(request.path), *known->importSaved, known->changed);
+    } else if (records && request.method == "GET") {
+        metrics_.CountExported(KindOf(request.path), *records);
+    }
+}
+
+void Endpoints::AnswerMetrics(const HttpRequest& req, HttpResponse& res) const {
+    const RequestParams params(req.params, {});
+    res.status = 200;
+    res.SetContent(metrics_.Exposition(), "text/plain; version=0.0.4; charset=utf-8");
 }
 
 void Endpoints::Health(const HttpRequest& req, HttpResponse& res) const {
@@ -256,7 +316,8 @@ void Endpoints::ExportDeletions(const HttpRequest& req, HttpResponse& res, const
     AnswerPage(res, serve::ExportDeletions(props, billType, PerCount(params), TimeStampParam(params)), wait);
 }
 
-void Endpoints::ImportContracts(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
+void Endpoints::ImportContracts(const HttpRequest& req, HttpResponse& res, const ApiKey& key,
+                                Context& outcome) const {
     const RequestParams params(req.params, {"check-by-uuid", "add-new-only", "system-type", "language",
                                             "validate-only", "require-references"});
     ContractImportOptions options;
@@ -268,6 +329,9 @@ void Endpoints::ImportContracts(const HttpRequest& req, HttpResponse& res, const
     const std::string props = Props(key, params);
     if (params.Flag("validate-only", false)) return ValidateContracts(res, props, req.body, options);
     const ImportResult result = serve::ImportContracts(props, req.body, options);
+    if (result.records >= 0) outcome.records = result.records;
+    outcome.importSaved = result.ok;
+    outcome.changed = result.saved;
     json answer{{"saved", result.saved},
                 {"skipped", result.handled - result.saved},
                 {"records", result.records >= 0 ? json(result.records) : json(nullptr)}};
@@ -334,12 +398,18 @@ void Endpoints::ValidateContracts(HttpResponse& res, const std::string& props, c
                 {"contracts", std::move(contracts)}});
 }
 
-void Endpoints::ImportDeletions(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const {
+void Endpoints::ImportDeletions(const HttpRequest& req, HttpResponse& res, const ApiKey& key,
+                                Context& outcome) const {
     const RequestParams params(req.params, {"bill-type", "language"});
     if (!params.Has("bill-type")) throw BadRequest("bill-type", "bill-type is required: 1 receive bills, 2 advance receipts, 3 contracts");
     const auto billType = static_cast<std::int16_t>(params.Number("bill-type", 1, 3, 0));
     const std::string props = Props(key, params);
     const ImportResult result = serve::ImportDeletions(props, billType, req.body);
+    // The library does not say how many keys the document held: the access
+    // line counts the documents deleted.
+    if (result.ok) outcome.records = result.deleted;
+    outcome.importSaved = result.ok;
+    outcome.changed = result.deleted;
     json answer{{"deleted", result.deleted}};
     if (result.ok) return AnswerJson(res, 200, answer);
     const int status = FailureStatus(result.kind, true);
@@ -386,20 +456,6 @@ std::string Endpoints::FailureMessage(int status, const std::string& error) cons
     if (status == 500) log_.Error("library error: " + message);
     if (status == 503) log_.Warning("the server cannot serve now: " + message);
     return message;
-}
-
-void LogAccess(LogSink& log, const HttpRequest& req, const std::string& keyId, const HttpResponse& res) {
-    std::string duration = "-";
-    if (req.start != Clock::time_point{}) {
-        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - req.start).count();
-        char text[32];
-        std::snprintf(text, sizeof text, "%.1fms", static_cast<double>(micros) / 1000.0);
-        duration = text;
-    }
-    log.Info("access " + (req.remoteAddress.empty() ? std::string("-") : req.remoteAddress) + " " + keyId + " " +
-             Printable(req.method.empty() ? "-" : req.method) + " " + Printable(req.path.empty() ? "-" : req.path) +
-             " " + std::to_string(res.status) + " " + duration + " " + std::to_string(res.body.size()) + " " +
-             (req.requestId.empty() ? std::string("-") : req.requestId));
 }
 
 }  // namespace ovardx::serve

@@ -7,11 +7,13 @@
 #include <string>
 
 #include "ovardx/Error.h"
+#include "tools/ovardx/serve/AccessLog.h"
 #include "tools/ovardx/serve/Authentication.h"
 #include "tools/ovardx/serve/ErrorScrubber.h"
 #include "tools/ovardx/serve/Exchange.h"
 #include "tools/ovardx/serve/HttpServer.h"
 #include "tools/ovardx/serve/LogSink.h"
+#include "tools/ovardx/serve/Metrics.h"
 #include "tools/ovardx/serve/RequestParams.h"
 #include "tools/ovardx/serve/ServeConfig.h"
 
@@ -22,6 +24,7 @@ namespace ovardx::serve {
 //   GET  /v1/health                       no key; database reachable, version
 //   GET  /v1/ready                        no key; database, schemas, not draining
 //   GET  /v1/openapi.json                 no key; the published interface
+//   GET  /metrics                         no key; the counters, Prometheus text format
 //   GET  /v1/plan        clsArapPlan.Export
 //   GET  /v1/bills       clsReceiveBill.Export
 //   GET  /v1/contracts   clsContract.Export
@@ -35,7 +38,8 @@ namespace ovardx::serve {
 //
 // Once a head is in, and before its body is read, Admit refuses what no
 // handler takes (unknown paths, other methods, bodies on GET), checks the
-// key and takes an import slot. Handlers read the query, make one library
+// key (probes need one only with probe-key = required) and takes an
+// import slot. Handlers read the query, make one library
 // call and map its answer to a status.
 class Endpoints final : public HttpApplication {
 public:
@@ -43,7 +47,8 @@ public:
     // The longest wait=SECONDS a page request may ask for.
     static constexpr long long kMaxWaitSeconds = 60;
 
-    Endpoints(const ServeConfig& config, LogSink& log);
+    // metrics outlives the endpoints: its counts go on across reloads.
+    Endpoints(const ServeConfig& config, LogSink& log, Metrics& metrics);
     Endpoints(const Endpoints&) = delete;
     Endpoints& operator=(const Endpoints&) = delete;
 
@@ -61,18 +66,21 @@ public:
     // 400 for exports, 422 for imports; else 500.
     static int FailureStatus(FailureKind kind, bool import);
 
+
 private:
     struct Context;
 
     void Health(const HttpRequest& req, HttpResponse& res) const;
     void Ready(const HttpRequest& req, HttpResponse& res) const;
     void Interface(const HttpRequest& req, HttpResponse& res) const;
+    void AnswerMetrics(const HttpRequest& req, HttpResponse& res) const;
+    void Dispatch(const HttpRequest& request, Context& context, HttpResponse& answer);
     void ExportPlan(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const;
     void ExportBills(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const;
     void ExportContracts(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const;
     void ExportDeletions(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const;
-    void ImportContracts(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const;
-    void ImportDeletions(const HttpRequest& req, HttpResponse& res, const ApiKey& key) const;
+    void ImportContracts(const HttpRequest& req, HttpResponse& res, const ApiKey& key, Context& outcome) const;
+    void ImportDeletions(const HttpRequest& req, HttpResponse& res, const ApiKey& key, Context& outcome) const;
     void ValidateContracts(HttpResponse& res, const std::string& props, const std::string& xml,
                            const ContractImportOptions& options) const;
 
@@ -90,13 +98,7 @@ private:
     const Authentication auth_;
     const ErrorScrubber scrub_;
     std::counting_semaphore<1024> importSlots_;
+    Metrics& metrics_;
 };
-
-// Writes the access log line of an answer:
-//   REMOTE KEY METHOD PATH STATUS DURATIONms BYTES REQUEST-ID
-// ("-" for the key of a request without one, and for the id of a request
-// refused before its head was whole). Never the key itself, nor the
-// query (filter values are the partner's data).
-void LogAccess(LogSink& log, const HttpRequest& req, const std::string& keyId, const HttpResponse& res);
 
 }  // namespace ovardx::serve

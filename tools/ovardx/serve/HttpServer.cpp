@@ -20,6 +20,8 @@
 #include <unordered_map>
 
 #include "ovardx/CallControl.h"
+#include "tools/ovardx/serve/Compression.h"
+#include "tools/ovardx/serve/LogSink.h"
 #include "tools/ovardx/serve/RequestId.h"
 #include "tools/ovardx/serve/ServeConfig.h"
 #include "tools/ovardx/serve/WorkerPool.h"
@@ -354,6 +356,7 @@ private:
         auto job = [self = Self(), token = token_, work = asio::make_work_guard(core_.io_)]() mutable {
             HttpResponse answer;
             SetThreadCancellation(token);
+            const RequestLogScope logScope(self->request_.requestId);
             try {
                 self->core_.application_.Serve(self->request_, self->admission_.context, answer);
             } catch (const std::exception&) {
@@ -457,6 +460,11 @@ private:
         if (!request.keepAlive || core_.Draining()) answer.close = true;
         if (!request.requestId.empty()) answer.SetHeader("X-Request-Id", request.requestId);
         core_.application_.Finish(request, answer);
+        try {
+            CompressForClient(request, answer);
+        } catch (const std::exception&) {
+            // zlib out of memory: the body goes as it is.
+        }
         return SerializeHead(answer, answer.body.size());
     }
 

@@ -7,14 +7,19 @@
 #include <ctime>
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 namespace ovardx::serve {
 
 namespace {
 
+thread_local std::string currentRequestId;
+
 class StandardError final : public LogSink {
 public:
     void Write(Level, std::string_view line) override {
-        const std::string text = UtcNow() + " " + std::string(line) + "\n";
+        // The line carries its own time.
+        const std::string text = std::string(line) + "\n";
         std::lock_guard lock(mutex_);
         std::fwrite(text.data(), 1, text.size(), stderr);
         std::fflush(stderr);
@@ -38,6 +43,31 @@ public:
 };
 
 }  // namespace
+
+std::string LogSink::LogLine(Level level, std::string_view message) {
+    nlohmann::ordered_json line{{"time", UtcNow()}, {"level", LevelName(level)}};
+    if (!currentRequestId.empty()) line["request_id"] = currentRequestId;
+    line["message"] = message;
+    // Error texts may hold bytes that are not UTF-8: replaced, never thrown over.
+    return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+RequestLogScope::RequestLogScope(std::string_view requestId) : previous_(std::move(currentRequestId)) {
+    currentRequestId = requestId;
+}
+
+RequestLogScope::~RequestLogScope() { currentRequestId = std::move(previous_); }
+
+std::string_view CurrentRequestId() { return currentRequestId; }
+
+std::string_view LevelName(LogSink::Level level) {
+    switch (level) {
+        case LogSink::Level::Warning: return "warning";
+        case LogSink::Level::Error: return "error";
+        case LogSink::Level::Info: break;
+    }
+    return "info";
+}
 
 std::unique_ptr<LogSink> StandardErrorLog() { return std::make_unique<StandardError>(); }
 

@@ -30,6 +30,10 @@ void ReloadableApplication::Refusal(HttpResponse& answer, int status, std::strin
     current_.load()->endpoints.Refusal(answer, status, message);
 }
 
+void ReloadableApplication::Finish(const HttpRequest& request, HttpResponse& answer) const {
+    current_.load()->endpoints.Finish(request, answer);
+}
+
 // A request refused before its head was whole was never admitted: the
 // current generation logs it.
 void ReloadableApplication::Answered(const HttpRequest& request, const std::shared_ptr<void>& context,

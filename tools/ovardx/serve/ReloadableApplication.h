@@ -12,7 +12,8 @@ namespace ovardx::serve {
 
 // One configuration and the endpoints made from it.
 struct Generation {
-    Generation(ServeConfig settings, LogSink& log) : config(std::move(settings)), endpoints(config, log) {}
+    Generation(ServeConfig settings, LogSink& log, Metrics& metrics)
+        : config(std::move(settings)), endpoints(config, log, metrics) {}
     Generation(const Generation&) = delete;
     Generation& operator=(const Generation&) = delete;
 
@@ -36,6 +37,7 @@ public:
     Admission Admit(const HttpRequest& head, HttpResponse& answer) override;
     void Serve(const HttpRequest& request, const std::shared_ptr<void>& context, HttpResponse& answer) override;
     void Refusal(HttpResponse& answer, int status, std::string_view message) override;
+    void Finish(const HttpRequest& request, HttpResponse& answer) const override;
     void Answered(const HttpRequest& request, const std::shared_ptr<void>& context,
                   const HttpResponse& answer) override;
 

@@ -73,6 +73,12 @@ void ReadListen(std::string_view text, ServeConfig& config) {
     config.port = WholeNumber(text.substr(colon + 1), 0, 65535, "the port of listen");
 }
 
+// "none" (the default) or "required".
+void ReadProbeKey(std::string_view text, ServeConfig& config) {
+    if (text != "none" && text != "required") throw ConfigError("probe-key must be none or required");
+    config.probesNeedKey = text == "required";
+}
+
 // The names of [serve], each with what it sets.
 using Setter = std::function<void(std::string_view value, ServeConfig&)>;
 const std::map<std::string, Setter, std::less<>>& ServeNames() {
@@ -104,6 +110,7 @@ const std::map<std::string, Setter, std::less<>>& ServeNames() {
          [](std::string_view v, ServeConfig& c) { c.writeTimeoutSeconds = WholeNumber(v, 1, 3600, "write-timeout"); }},
         {"keep-alive-timeout",
          [](std::string_view v, ServeConfig& c) { c.keepAliveSeconds = WholeNumber(v, 1, 300, "keep-alive-timeout"); }},
+        {"probe-key", ReadProbeKey},
         {"tls-cert", [](std::string_view v, ServeConfig& c) { c.tlsCert = v; }},
         {"tls-key", [](std::string_view v, ServeConfig& c) { c.tlsKey = v; }},
         {"plan-tsql", [](std::string_view v, ServeConfig& c) { c.planTsql = CheckOperatorSql(v, "plan-tsql"); }},

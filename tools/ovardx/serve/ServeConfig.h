@@ -54,6 +54,7 @@ struct ServeConfig {
     int maxConnectionsPerAddress = 256;   // open connections from one client address
     std::string tlsCert;
     std::string tlsKey;
+    bool probesNeedKey = false;           // probe-key = required: /metrics, /v1/health, /v1/ready need a key too
     // Raw SQL the library trusts: operator settings, never request input.
     std::string planTsql;
     std::string billFilter;

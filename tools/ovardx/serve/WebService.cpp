@@ -69,9 +69,9 @@ void CheckBeforeServing(const ServeConfig& config, LogSink& log) {
     }
 }
 
-std::shared_ptr<Generation> CheckedGeneration(ServeConfig config, LogSink& log) {
+std::shared_ptr<Generation> CheckedGeneration(ServeConfig config, LogSink& log, Metrics& metrics) {
     CheckBeforeServing(config, log);
-    return std::make_shared<Generation>(std::move(config), log);
+    return std::make_shared<Generation>(std::move(config), log, metrics);
 }
 
 }  // namespace
@@ -102,18 +102,21 @@ std::vector<std::string> KeepRestartOnly(const ServeConfig& running, ServeConfig
 
 WebService::WebService(ServeConfig config, LogSink& log)
     : log_(log),
-      application_(CheckedGeneration(std::move(config), log)),
+      metrics_(OVARDX_SERVE_VERSION),
+      application_(CheckedGeneration(std::move(config), log, metrics_)),
       workers_(application_.Current()->config.workers, application_.Current()->config.queue) {
     // A client that goes away mid-answer must not end the process.
     std::signal(SIGPIPE, SIG_IGN);
     const std::shared_ptr<const Generation> first = application_.Current();
     server_ = std::make_unique<HttpServer>(SettingsOf(first->config), application_, workers_);
+    metrics_.WatchConnections([this] { return server_->OpenConnections(); },
+                              [this] { return server_->RequestsInWorkers(); });
     AllowDescriptorsFor(first->config.maxConnections);
 }
 
 void WebService::Reload(ServeConfig next) {
     const std::vector<std::string> restartOnly = KeepRestartOnly(application_.Current()->config, next);
-    std::shared_ptr<Generation> generation = CheckedGeneration(std::move(next), log_);
+    std::shared_ptr<Generation> generation = CheckedGeneration(std::move(next), log_, metrics_);
     if (!restartOnly.empty()) {
         std::string names;
         for (const std::string& name : restartOnly) names += (names.empty() ? "" : ", ") + name;

@@ -7,6 +7,7 @@
 #include "tools/ovardx/serve/ComponentCounters.h"
 #include "tools/ovardx/serve/HttpServer.h"
 #include "tools/ovardx/serve/LogSink.h"
+#include "tools/ovardx/serve/Metrics.h"
 #include "tools/ovardx/serve/ReloadableApplication.h"
 #include "tools/ovardx/serve/ServeConfig.h"
 #include "tools/ovardx/serve/WorkerPool.h"
@@ -73,6 +74,7 @@ public:
 private:
     LogSink& log_;
     ComponentCounters counters_;
+    Metrics metrics_;
     ReloadableApplication application_;
     WorkerPool workers_;
     std::unique_ptr<HttpServer> server_;
