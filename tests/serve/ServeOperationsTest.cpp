@@ -159,8 +159,9 @@ TEST_F(ServeOperationsTest, ADaemonWithoutSyslogLogsToStandardError) {
     });
     const int port = parent.WaitForPort();
     EXPECT_EQ(Status(port, KeyOf(erp::kWebServiceUserId)), 200);
-    EXPECT_NE(parent.WaitFor(" GET /v1/plan 200 ").find("access 127.0.0.1 user-17 GET /v1/plan 200 "),
-              std::string::npos);
+    const std::string access = parent.WaitFor("\"path\":\"/v1/plan\"");
+    for (const char* member : {"\"message\":\"access\"", "\"key_id\":\"user-17\"", "\"status\":200"})
+        EXPECT_NE(access.find(member), std::string::npos) << member << " in " << access;
     ASSERT_EQ(::kill(daemon, SIGTERM), 0);
     EXPECT_NE(parent.WaitFor("stopped").find("shutting down on SIGTERM"), std::string::npos) << parent.Output();
 }

@@ -206,7 +206,7 @@ TEST_F(ServeProxyTest, SigtermToOneInstanceWhileClientsPageLosesNoRequest) {
     for (std::thread& each : clients) each.join();
     EXPECT_TRUE(faults.empty()) << faults.size() << " requests failed, the first: " << faults.front();
     const std::string log = stopped.Output();
-    EXPECT_NE(log.find("user-17 GET /v1/plan 200"), std::string::npos) << "the stopped instance served nothing";
+    EXPECT_NE(log.find("\"path\":\"/v1/plan\""), std::string::npos) << "the stopped instance served nothing";
     EXPECT_NE(log.find("shutting down on SIGTERM"), std::string::npos) << log;
 }
 
