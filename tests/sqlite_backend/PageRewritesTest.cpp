@@ -195,7 +195,7 @@ TEST_F(PageRewritesTest, PlanPagesGiveTheLiteralRowsInTheLiteralOrder) {
             for (const std::string& bound : erp.Bounds("t_rp_contact")) {
                 for (std::int32_t perCount = 0; perCount <= static_cast<std::int32_t>(rows); ++perCount) {
                     SCOPED_TRACE(std::string(filter) + " after " + bound + ", " + std::to_string(perCount));
-                    ExpectSamePlanRows(erp, PlanPageStatement(perCount, bound, conditions), perCount);
+                    ExpectSamePlanRows(erp, PlanPageStatement(perCount, bound, conditions).Text(), perCount);
                     if (HasFatalFailure()) return;
                 }
             }
@@ -212,7 +212,7 @@ TEST_F(PageRewritesTest, BillAndContractPagesGiveTheLiteralRowsInTheLiteralOrder
                 for (std::int32_t perCount = 0; perCount <= 32; ++perCount) {
                     for (std::int16_t pre : {0, 1}) {
                         SCOPED_TRACE(std::string(filter) + " after " + bound + ", " + std::to_string(perCount));
-                        ExpectSameRows(erp, BillPageStatement(pre, bound, perCount, filter));
+                        ExpectSameRows(erp, BillPageStatement(pre, bound, perCount, filter).Text());
                         if (HasFatalFailure()) return;
                     }
                 }
@@ -223,7 +223,7 @@ TEST_F(PageRewritesTest, BillAndContractPagesGiveTheLiteralRowsInTheLiteralOrder
                 for (std::int32_t perCount = 0; perCount <= 25; ++perCount) {
                     for (std::int16_t rp : {1, 0}) {
                         SCOPED_TRACE(std::string(filter) + " after " + bound + ", " + std::to_string(perCount));
-                        ExpectSameRows(erp, contracts::ContractPageStatement(perCount, rp, bound, filter));
+                        ExpectSameRows(erp, contracts::ContractPageStatement(perCount, rp, bound, filter).Text());
                         if (HasFatalFailure()) return;
                     }
                 }
@@ -250,7 +250,7 @@ TEST_F(PageRewritesTest, TheUnionTableFollowsThePlanTables) {
 
     db.Exec("DROP TRIGGER tr_t_Rp_plan_ap_union_update");
     EXPECT_FALSE(ReadRewriteSupport(db.get()).planUnion);
-    const std::string literal = erp.Translate(PlanPageStatement(10, "0x0000000000000000", ""));
+    const std::string literal = erp.Translate(PlanPageStatement(10, "0x0000000000000000", "").Text());
     EXPECT_EQ(RewritePageStatement(literal, ReadRewriteSupport(db.get())).find("t_rp_plan_union"), std::string::npos);
 }
 
