@@ -19,7 +19,7 @@ void AddRest(Query& query, std::string_view boundComparison, const std::string& 
     query.Sql(" left join t_rpContract e on c.FContractNo=e.FContractNo");
     query.Sql(" where c.FRP=1 and c.FType in(3,13)  and d.FRemainAmountFor<>0 ");
     query.Sql(boundComparison).RowVersion(timeStamp);
-    query.HostSql(conditions);
+    query.HostSql(HostPiece::MoreConditions, conditions);
     query.Sql(" ORDER BY c.FModifyTime");
 }
 
@@ -46,8 +46,10 @@ std::string SqliteLimit(std::int32_t lPerCount) {
 }  // namespace
 
 Query PlanMaxTimeStampStatement() {
-    return std::move(
-        Query("plan.max-timestamp").Sql("SELECT MAX(FModifyTime) as FMT FROM t_RP_Contact WHERE FRP=1 and FType in(3,13) "));
+    Query query("plan.max-timestamp");
+    query.Sql("SELECT MAX(FModifyTime) as FMT FROM t_RP_Contact WHERE FRP=1 and FType in(3,13) ");
+    query.SqliteForm("SELECT MAX(FModifyTime) AS FMT FROM t_RP_Contact WHERE FRP=1 AND FType IN (3,13)");
+    return query;
 }
 
 Query PlanPageStatement(std::int32_t lPerCount, const std::string& timeStamp, const std::string& conditions) {

@@ -1,23 +1,45 @@
 #include "contract/ContractStatements.h"
 
+#include <initializer_list>
+
 #include "session/SqlText.h"
 
 namespace ovardx::contracts {
 
 namespace {
 
+struct ReferenceClass;
+const ReferenceClass* ClassOf(std::string_view itemClassName);
+
 // A reference class's table, with the length of its FName column.
 struct ReferenceClass {
     std::string_view name;
     std::string_view id;  // "reference.currency"...
     std::int32_t nameLength;
+    // The SQLite form up to the lookup's own condition; for Item, ?1 is the
+    // item class.
+    std::string_view sqliteBase;
+    int parameters;  // of the base
 };
 
 constexpr ReferenceClass kReferenceClasses[] = {
-    {"Currency", "currency", 80},
-    {"Item", "item", 255},
-    {"MeasureUnit", "measure-unit", 80},
+    {"Currency", "currency", 80, "SELECT FCurrencyID AS FItemID FROM t_Currency WHERE 1=1", 0},
+    {"Item", "item", 255, "SELECT FItemID FROM t_Item WHERE FItemClassID=?1", 1},
+    {"MeasureUnit", "measure-unit", 80, "SELECT FMeasureUnitID AS FItemID FROM t_measureunit WHERE 1=1", 0},
 };
+
+// The SQLite form of a lookup: the base, then the conditions on parameters
+// numbered after the base's.
+std::string ReferenceForm(std::string_view itemClassName, std::initializer_list<std::string_view> columns) {
+    const ReferenceClass* known = ClassOf(itemClassName);
+    if (!known) return {};
+    std::string form(known->sqliteBase);
+    int parameter = known->parameters;
+    for (const std::string_view column : columns)
+        form += " AND " + std::string(column) + "=?" + std::to_string(++parameter);
+    return form;
+}
+
 
 const ReferenceClass* ClassOf(std::string_view itemClassName) {
     for (const ReferenceClass& known : kReferenceClasses)
@@ -41,6 +63,7 @@ Query ReferenceBase(std::string_view itemClassName, std::int32_t itemClassId, st
 Query ContractMaxTimeStampStatement(std::int16_t iRP) {
     Query query("contract.max-timestamp");
     query.Sql("SELECT MAX(FModifyTime) as FMT FROM t_rpcontract WHERE FRP= ").Integer(SqlType::SmallInt, iRP);
+    query.SqliteForm("SELECT MAX(FModifyTime) AS FMT FROM t_rpcontract WHERE FRP=?1");
     return query;
 }
 
@@ -59,7 +82,7 @@ Query ContractPageStatement(std::int32_t lPerCount, std::int16_t iRP, const std:
     if (filter.empty())
         query.Sql("FModifyTime>").RowVersion(timeStamp);
     else
-        query.Sql("(FModifyTime>").RowVersion(timeStamp).Sql(") AND (").HostSql(filter).Sql(")");
+        query.Sql("(FModifyTime>").RowVersion(timeStamp).Sql(") AND (").HostSql(HostPiece::Condition, filter).Sql(")");
     query.Sql(" ) ");
     query.Sql(" ORDER BY c.FModifyTime");
     // The row the sub-select finds is the outer row itself, so the bound
@@ -79,12 +102,14 @@ Query ContractPageStatement(std::int32_t lPerCount, std::int16_t iRP, const std:
 Query ContractEntriesStatement(std::int32_t contractId) {
     Query query("contract.entries");
     query.Sql(" select * from t_rpcontractentry where FContractID=").Integer(SqlType::Int, contractId);
+    query.SqliteForm("SELECT * FROM t_rpcontractentry WHERE FContractID=?1");
     return query;
 }
 
 Query ContractSchemesStatement(std::int32_t contractId) {
     Query query("contract.schemes");
     query.Sql(" select * from t_rpcontractscheme where FContractID=").Integer(SqlType::Int, contractId);
+    query.SqliteForm("SELECT * FROM t_rpcontractscheme WHERE FContractID=?1");
     return query;
 }
 
@@ -93,6 +118,7 @@ bool KnowsReferenceClass(std::string_view itemClassName) { return ClassOf(itemCl
 Query ReferenceByUuidStatement(std::string_view itemClassName, std::int32_t itemClassId, std::string_view uuid) {
     Query query = ReferenceBase(itemClassName, itemClassId, "by-uuid");
     query.Sql(" and UUID=").Text(SqlType::NVarChar, 40, uuid);
+    query.SqliteForm(ReferenceForm(itemClassName, {"UUID"}));
     return query;
 }
 
@@ -102,12 +128,14 @@ Query ReferenceByNumberStatement(std::string_view itemClassName, std::int32_t it
     Query query = ReferenceBase(itemClassName, itemClassId, "by-number");
     query.Sql(" and FNumber=").Text(SqlType::NVarChar, 80, number);
     query.Sql(" AND FName=").Text(SqlType::NVarChar, known ? known->nameLength : 80, name);
+    query.SqliteForm(ReferenceForm(itemClassName, {"FNumber", "FName"}));
     return query;
 }
 
 Query ContractByUuidStatement(std::string_view uuid) {
     Query query("contract.by-uuid");
     query.Sql("Select FContractID From t_Rpcontract Where UUID=").Text(SqlType::NVarChar, 40, uuid);
+    query.SqliteForm("SELECT FContractID FROM t_Rpcontract WHERE UUID=?1");
     return query;
 }
 
@@ -115,6 +143,7 @@ Query ContractByNumberStatement(std::int16_t frp, std::string_view number) {
     Query query("contract.by-number");
     query.Sql("Select FContractID from t_Rpcontract  Where FRP=").Integer(SqlType::SmallInt, frp);
     query.Sql(" AND FContractNo=").Text(SqlType::NVarChar, 255, number);
+    query.SqliteForm("SELECT FContractID FROM t_Rpcontract WHERE FRP=?1 AND FContractNo=?2");
     return query;
 }
 

@@ -44,8 +44,8 @@ Query& Query::Sql(std::string_view text) {
     return *this;
 }
 
-Query& Query::HostSql(std::string_view text) {
-    pieces_.push_back({PieceKind::Host, std::string(text)});
+Query& Query::HostSql(HostPiece kind, std::string_view text) {
+    pieces_.push_back({PieceKind::Host, std::string(text), kind});
     return *this;
 }
 
@@ -88,10 +88,10 @@ std::string Query::Text() const { return Render(true); }
 
 std::string Query::Template() const { return Render(false); }
 
-std::vector<std::string> Query::HostPieces() const {
-    std::vector<std::string> pieces;
+std::vector<HostSqlPiece> Query::HostPieces() const {
+    std::vector<HostSqlPiece> pieces;
     for (const Piece& piece : pieces_)
-        if (piece.kind == PieceKind::Host) pieces.push_back(piece.text);
+        if (piece.kind == PieceKind::Host) pieces.push_back({piece.host, piece.text});
     return pieces;
 }
 

@@ -8,6 +8,7 @@ Query BillMaxTimeStampStatement(std::int16_t iPre) {
     Query query("bill.max-timestamp");
     query.Sql("SELECT MAX(FModifyTime) as FMT FROM t_rp_newreceivebill WHERE FRP=1 and FPre=")
         .Integer(SqlType::SmallInt, iPre);
+    query.SqliteForm("SELECT MAX(FModifyTime) AS FMT FROM t_rp_newreceivebill WHERE FRP=1 AND FPre=?1");
     return query;
 }
 
@@ -30,7 +31,7 @@ Query BillPageStatement(std::int16_t iPre, const std::string& timeStamp, std::in
     if (filter.empty())
         query.Sql(" FModifyTime>").RowVersion(timeStamp);
     else
-        query.Sql(" (FModifyTime>").RowVersion(timeStamp).Sql(") AND (").HostSql(filter).Sql(")");
+        query.Sql(" (FModifyTime>").RowVersion(timeStamp).Sql(") AND (").HostSql(HostPiece::Condition, filter).Sql(")");
     query.Sql(")");
     query.Sql(" ORDER BY r.FModifyTime");
     // The row the sub-select finds is the outer row itself, so the bound

@@ -32,7 +32,8 @@ std::shared_ptr<DatabaseConnection> OwnConnection() {
 std::optional<std::int32_t> ActiveUser(DatabaseConnection& connection) {
     auto rows = OpenRecordset(connection, Query("access.user")
                                               .Sql("SELECT FUserID, FName, FForbidden FROM t_User WHERE FUserID=")
-                                              .Integer(SqlType::Int, GetUserID()));
+                                              .Integer(SqlType::Int, GetUserID())
+                                              .SqliteForm("SELECT FUserID, FName, FForbidden FROM t_User WHERE FUserID=?1"));
     if (rows->Eof()) return std::nullopt;
     const Variant forbidden = rows->Value("FForbidden");
     if (forbidden.IsNull() || forbidden.ToInt64() != 0) return std::nullopt;
@@ -78,7 +79,10 @@ bool IsAdministrator() noexcept {
                                                         "WHERE t_Group.FUserID = t_User.FUserID "
                                                         "AND t_User.FUserID = ")
                                                    .Integer(SqlType::Int, userId)
-                                                   .Sql("AND t_Group.FGroupID = 1"));
+                                                   .Sql("AND t_Group.FGroupID = 1")
+                                                   .SqliteForm("SELECT t_User.FUserID FROM t_Group, t_User "
+                                                               "WHERE t_Group.FUserID = t_User.FUserID "
+                                                               "AND t_User.FUserID = ?1 AND t_Group.FGroupID = 1"));
         return !rows->Eof();
     } catch (...) {
         return false;
@@ -92,7 +96,8 @@ bool HasWebServiceAccess() {
     const std::int32_t userId = *activeUser;
     auto rows = OpenRecordset(*connection, Query("access.web-service-right")
                                                .Sql("SELECT * FROM t_AccessControl WHERE  FObjectType=16 AND FUserID=")
-                                               .Integer(SqlType::Int, userId));
+                                               .Integer(SqlType::Int, userId)
+                                               .SqliteForm("SELECT * FROM t_AccessControl WHERE FObjectType=16 AND FUserID=?1"));
     if (rows->Eof()) return false;
     const Variant mask = rows->Value("FAccessMask");
     if (mask.IsNull()) return false;

@@ -16,12 +16,16 @@ struct ReferenceKind {
     // The lookup statement without its id: the ERP's own text, two blanks
     // after SELECT included.
     std::string_view statementPrefix;
+    std::string_view sqliteForm;
 };
 
 constexpr ReferenceKind kKinds[] = {
-    {"Currency", "lookup.currency", "SELECT  FNumber,FName,UUID FROM t_Currency WHERE FCurrencyID="},
-    {"Item", "lookup.item", "SELECT  FNumber,FName,UUID FROM t_item WHERE FItemID ="},
-    {"MeasureUnit", "lookup.measure-unit", "SELECT  FNumber,FName,UUID FROM t_measureunit where FMeasureUnitID ="},
+    {"Currency", "lookup.currency", "SELECT  FNumber,FName,UUID FROM t_Currency WHERE FCurrencyID=",
+     "SELECT FNumber,FName,UUID FROM t_Currency WHERE FCurrencyID=?1"},
+    {"Item", "lookup.item", "SELECT  FNumber,FName,UUID FROM t_item WHERE FItemID =",
+     "SELECT FNumber,FName,UUID FROM t_item WHERE FItemID=?1"},
+    {"MeasureUnit", "lookup.measure-unit", "SELECT  FNumber,FName,UUID FROM t_measureunit where FMeasureUnitID =",
+     "SELECT FNumber,FName,UUID FROM t_measureunit WHERE FMeasureUnitID=?1"},
 };
 
 // The index of a kind in kKinds, compared exactly; -1 for an unknown kind.
@@ -37,6 +41,7 @@ std::optional<Query> LookupStatement(std::string_view kind, std::int32_t id) {
     if (index < 0) return std::nullopt;
     Query query(kKinds[index].statementId);
     query.Sql(kKinds[index].statementPrefix).Integer(SqlType::Int, id);
+    query.SqliteForm(std::string(kKinds[index].sqliteForm));
     return query;
 }
 

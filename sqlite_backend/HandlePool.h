@@ -5,9 +5,7 @@
 #include <string>
 
 #include "sqlite_backend/ColumnTypes.h"
-#include "sqlite_backend/PageRewrites.h"
 #include "sqlite_backend/ReadOnlyGuard.h"
-#include "sqlite_backend/ResultMemo.h"
 #include "sqlite_backend/SqliteHandle.h"
 #include "sqlite_backend/StatementCache.h"
 
@@ -37,13 +35,11 @@ struct OpenDatabase {
     Database db;
     bool wal = false;    // the database is in WAL mode
     SchemaColumnTypes columnTypes;
-    RewriteSupport rewriteSupport;
     // Declared after db, so their statements are finalized before db closes.
     StatementCache statements;
     Statement schemaVersion;  // "PRAGMA schema_version", once prepared
     Statement begin;          // "BEGIN", once prepared
     Statement rollback;       // "ROLLBACK", once prepared
-    ResultMemo results;
 };
 
 // The calling thread's idle handles. TakeHandle answers an idle handle of

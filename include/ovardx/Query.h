@@ -21,6 +21,18 @@ enum class SqlType {
     NVarChar,    // nvarchar(length); value: text
 };
 
+// How a piece of the host's T-SQL stands in a statement.
+enum class HostPiece {
+    Condition,       // a whole search condition: "FAmount>0 OR FChecker=1"
+    MoreConditions,  // conditions that continue a WHERE: " and c.FCustomer=4"
+};
+
+// A piece of the host's T-SQL, kept as written.
+struct HostSqlPiece {
+    HostPiece kind = HostPiece::Condition;
+    std::string text;
+};
+
 struct QueryParameter {
     SqlType type = SqlType::Int;
     std::int32_t length = 0;  // characters of a VarChar or NVarChar column, else 0
@@ -48,7 +60,7 @@ public:
     // Appends fixed text of the Part.
     Query& Sql(std::string_view text);
     // Appends T-SQL the host supplied, kept as written.
-    Query& HostSql(std::string_view text);
+    Query& HostSql(HostPiece kind, std::string_view text);
     // Appends a parameter of type int or smallint.
     Query& Integer(SqlType type, std::int64_t value);
     // Appends a text parameter compared with a varchar or nvarchar column of
@@ -59,9 +71,11 @@ public:
     Query& RowVersion(std::string_view boundText);
 
     // The SQLite form: SQLite text with ?1, ?2, ... standing for the
-    // parameters in order and each host piece where "{host}" stands, in
-    // order (the host's T-SQL translated). Empty when the Part gives none:
-    // the backend then translates the T-SQL text.
+    // parameters in order and the host's pieces, translated, where "{host}"
+    // stands, in order. Empty when the Part gives none: the backend then
+    // translates the T-SQL text. It must give the same rows in the same
+    // order as the T-SQL text does (where that text states no order of
+    // ties, the form states one).
     Query& SqliteForm(std::string form);
 
     std::string_view Id() const noexcept { return id_; }
@@ -69,7 +83,7 @@ public:
     std::string Template() const;
     const std::vector<QueryParameter>& Parameters() const noexcept { return parameters_; }
     // The host's pieces, in order.
-    std::vector<std::string> HostPieces() const;
+    std::vector<HostSqlPiece> HostPieces() const;
     const std::string& SqliteFormText() const noexcept { return sqliteForm_; }
 
 private:
@@ -77,6 +91,7 @@ private:
     struct Piece {
         PieceKind kind;
         std::string text;  // fixed or host text; empty for a parameter
+        HostPiece host = HostPiece::Condition;
     };
     std::string Render(bool literals) const;
 
