@@ -12,7 +12,10 @@
 #include "data_key/DeletionStatements.h"
 #include "ovardx/Query.h"
 #include "receive_bill/BillStatements.h"
+#include "sqlite_backend/ColumnTypes.h"
+#include "sqlite_backend/QueryForm.h"
 #include "sqlite_backend/SqliteConnection.h"
+#include "sqlite_backend/SqliteHandle.h"
 #include "tests/support/DemoDatabaseFixture.h"
 
 namespace ovardx {
@@ -33,6 +36,10 @@ protected:
     void ExpectSameAnswer(const Query& query, bool rowsExpected = true) {
         SCOPED_TRACE(std::string(query.Id()) + "\n" + query.Text());
         ASSERT_FALSE(query.SqliteFormText().empty());
+        // The form itself prepares: the connection would otherwise run the
+        // text and hide a broken form.
+        const sqlite::Database db = sqlite::Database::Open(DatabasePath().string(), sqlite::OpenMode::ReadOnly);
+        ASSERT_NO_THROW(sqlite::Statement(db, sqlite::SqliteFormOf(query, sqlite::ReadColumnTypes(db.get()).types)));
         std::string text = query.Text();
         const auto expected = texts_.GetAnyRecordSet(text);
         const auto actual = forms_.Run(query);
