@@ -68,7 +68,7 @@ bool clsArapPlan::Export(std::string& strPropsString, std::string& strXML, std::
                          std::string& strTimeStamp, std::string& strMaxTimeStamp, std::string& strError) {
     return RunPagedExport(kPlanExport, m_Connection, m_bInCall, strPropsString, strXML, strTimeStamp, strMaxTimeStamp, strError,
                           [&](DatabaseConnection& connection, std::string& timeStamp, std::string& maxTimeStamp) {
-                              maxTimeStamp = ReadMaxTimeStamp(connection, kPlanMaxTimeStampStatement);
+                              maxTimeStamp = ReadMaxTimeStamp(connection, PlanMaxTimeStampStatement());
                               auto page = GetList(connection, strPropsString, m_strFilter, timeStamp, lPerCount);
                               return BuildPlanRecords(page.get(), connection);
                           });

@@ -6,7 +6,8 @@
 // show the same figures at every scale.
 //
 // OVARDX_BENCH_MAX_PAGES, when set, stops each export after that many pages
-// (to measure a build whose pages are too slow to page to the end).
+// (to measure a build whose pages are too slow to page to the end), and
+// OVARDX_BENCH_PAGE_SIZE, when set, replaces the page size of 100.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -28,7 +29,13 @@
 namespace ovardx::bench {
 namespace {
 
-constexpr std::int32_t kPageSize = 100;
+std::int32_t PageSize() {
+    static const std::int32_t size = [] {
+        const char* text = std::getenv("OVARDX_BENCH_PAGE_SIZE");
+        return text != nullptr ? static_cast<std::int32_t>(std::atol(text)) : 100;
+    }();
+    return size;
+}
 constexpr const char* kZeroTimeStamp = "0x0000000000000000";
 
 enum Kind { kPlan, kReceiveBills, kAdvanceReceipts, kContracts, kDeletions };
@@ -45,7 +52,7 @@ PageExport ExporterFor(Kind kind, const std::string& props) {
             auto plan = std::make_shared<clsArapPlan>();
             return [plan, props = std::string(props)](std::string& xml, std::string& timeStamp, std::string& error) mutable {
                 std::string max;
-                return plan->Export(props, xml, kPageSize, timeStamp, max, error);
+                return plan->Export(props, xml, PageSize(), timeStamp, max, error);
             };
         }
         case kReceiveBills:
@@ -54,21 +61,21 @@ PageExport ExporterFor(Kind kind, const std::string& props) {
             const std::int16_t pre = kind == kReceiveBills ? 0 : 1;
             return [bill, props = std::string(props), pre](std::string& xml, std::string& timeStamp, std::string& error) mutable {
                 std::string max;
-                return bill->Export(props, xml, pre, kPageSize, timeStamp, max, error);
+                return bill->Export(props, xml, pre, PageSize(), timeStamp, max, error);
             };
         }
         case kContracts: {
             auto contract = std::make_shared<clsContract>();
             return [contract, props = std::string(props)](std::string& xml, std::string& timeStamp, std::string& error) mutable {
                 std::string max;
-                return contract->Export(props, xml, 1, kPageSize, timeStamp, max, error);
+                return contract->Export(props, xml, 1, PageSize(), timeStamp, max, error);
             };
         }
         case kDeletions: {
             auto keys = std::make_shared<clsDataKey>();
             return [keys, props](std::string& xml, std::string& timeStamp, std::string& error) {
                 std::string max;
-                return keys->ExportXMLDataKey(props, 1, xml, kPageSize, timeStamp, max, error);
+                return keys->ExportXMLDataKey(props, 1, xml, PageSize(), timeStamp, max, error);
             };
         }
     }

@@ -38,6 +38,8 @@ std::shared_ptr<Recordset> DispatchingConnection::GetAnyRecordSet(std::string& s
     return Active().GetAnyRecordSet(sql);
 }
 
+std::shared_ptr<Recordset> DispatchingConnection::Run(const Query& query) { return Active().Run(query); }
+
 void DispatchingConnection::CloseConn() {
     if (active_) active_->CloseConn();
 }

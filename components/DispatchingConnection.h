@@ -24,6 +24,7 @@ public:
 
     void ConnString(const std::string& connectString) override;
     std::shared_ptr<Recordset> GetAnyRecordSet(std::string& sql) override;
+    std::shared_ptr<Recordset> Run(const Query& query) override;
     void CloseConn() override;
     void HoldSnapshot() override;
     std::optional<Bytes> MinActiveRowVersion() override;

@@ -73,11 +73,11 @@ std::shared_ptr<ValueDictionary> SchemeRecord(ReferenceCache&, const Recordset& 
     return scheme;
 }
 
-// Runs sql and stores one record per row under key; nothing when no row.
+// Runs the query and stores one record per row under key; nothing when no row.
 template <class MakeRecord>
-void AddLines(DatabaseConnection& connection, ReferenceCache& references, std::string sql, ValueDictionary& record,
+void AddLines(DatabaseConnection& connection, ReferenceCache& references, const Query& query, ValueDictionary& record,
               std::string_view key, MakeRecord makeRecord) {
-    auto rows = OpenRecordset(connection, std::move(sql));
+    auto rows = OpenRecordset(connection, query);
     if (!rows->Bof() && !rows->Eof()) {
         auto lines = NewList();
         for (; !rows->Eof(); rows->MoveNext()) lines->Add(makeRecord(references, *rows));

@@ -10,8 +10,8 @@ namespace ovardx::contracts {
 namespace {
 
 // The first row's column as an id, 0 when there is no row.
-std::int32_t FirstId(DatabaseConnection& connection, std::string sql, std::string_view column) {
-    auto rows = OpenRecordset(connection, std::move(sql));
+std::int32_t FirstId(DatabaseConnection& connection, const Query& query, std::string_view column) {
+    auto rows = OpenRecordset(connection, query);
     const std::int32_t id = rows->Eof() ? 0 : rows->Value(column).ToInt32();
     rows->Close();
     return id;
@@ -34,14 +34,15 @@ ReferenceFields FieldsOf(const ValueDictionary& reference) {
     return fields;
 }
 
-std::int32_t Resolve(DatabaseConnection& connection, const ReferenceFields& fields, const std::string& base,
-                     bool checkByUuid) {
+std::int32_t Resolve(DatabaseConnection& connection, const ReferenceFields& fields, std::string_view itemClassName,
+                     std::int32_t itemClassId, bool checkByUuid) {
     // A blank UUID names no row; number and name decide then.
     if (checkByUuid && !IsBlank(fields.uuid)) {
-        auto rows = OpenRecordset(connection, ReferenceByUuidStatement(base, fields.uuid));
+        auto rows = OpenRecordset(connection, ReferenceByUuidStatement(itemClassName, itemClassId, fields.uuid));
         if (!rows->Eof()) return rows->Value("FItemID").ToInt32();
     }
-    return FirstId(connection, ReferenceByNumberStatement(base, fields.number, fields.name), "FItemID");
+    return FirstId(connection, ReferenceByNumberStatement(itemClassName, itemClassId, fields.number, fields.name),
+                   "FItemID");
 }
 
 }  // namespace
@@ -49,11 +50,10 @@ std::int32_t Resolve(DatabaseConnection& connection, const ReferenceFields& fiel
 std::int32_t ReferenceResolver::operator()(const ValueDictionary& reference, std::string_view itemClassName,
                                            std::int32_t itemClassId) {
     const ReferenceFields fields = FieldsOf(reference);
-    const std::string base = ReferenceBaseStatement(itemClassName, itemClassId);
-    if (base.empty()) return 0;
-    // The base statement names the table and class; the values follow it,
-    // each ended by a character no text of them can hold unescaped.
-    std::string key = base;
+    if (!KnowsReferenceClass(itemClassName)) return 0;
+    // The class name and id name the table and class; the values follow
+    // them, each ended by a character no text of them can hold unescaped.
+    std::string key = std::string(itemClassName) + '\0' + std::to_string(itemClassId);
     for (const std::string* part : {&fields.uuid, &fields.number, &fields.name}) {
         key += '\0';
         key += std::to_string(part->size());
@@ -61,7 +61,7 @@ std::int32_t ReferenceResolver::operator()(const ValueDictionary& reference, std
         key += *part;
     }
     if (auto known = known_.find(key); known != known_.end()) return known->second;
-    const std::int32_t id = Resolve(connection_, fields, base, checkByUuid_);
+    const std::int32_t id = Resolve(connection_, fields, itemClassName, itemClassId, checkByUuid_);
     known_.emplace(std::move(key), id);
     return id;
 }

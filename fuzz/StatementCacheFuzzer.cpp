@@ -1,7 +1,7 @@
 // The prepared-statement cache, differentially: read statements built from
 // templates and values taken from the input run on the library's connection,
-// which keeps its statements prepared and shares them between texts of one
-// shape, and on a connection that prepares every text anew. Both must answer
+// which keeps its statements prepared, and on a connection that prepares
+// every text anew. Both must answer
 // alike: the same error, or the same columns and rows with the same values
 // and types in the same order. The cached connection lives across inputs, so
 // the cache also fills up and evicts.

@@ -30,8 +30,10 @@ std::shared_ptr<DatabaseConnection> OwnConnection() {
 // The session user's id when t_User has him and he is not forbidden;
 // nothing for a forbidden or unknown user. Errors are raised.
 std::optional<std::int32_t> ActiveUser(DatabaseConnection& connection) {
-    auto rows = OpenRecordset(connection, "SELECT FUserID, FName, FForbidden FROM t_User WHERE FUserID=" +
-                                              std::to_string(GetUserID()));
+    auto rows = OpenRecordset(connection, Query("access.user")
+                                              .Sql("SELECT FUserID, FName, FForbidden FROM t_User WHERE FUserID=")
+                                              .Integer(SqlType::Int, GetUserID())
+                                              .SqliteForm("SELECT FUserID, FName, FForbidden FROM t_User WHERE FUserID=?1"));
     if (rows->Eof()) return std::nullopt;
     const Variant forbidden = rows->Value("FForbidden");
     if (forbidden.IsNull() || forbidden.ToInt64() != 0) return std::nullopt;
@@ -72,10 +74,15 @@ bool IsAdministrator() noexcept {
         const std::int32_t userId = *activeUser;
         // No blank before "AND t_Group.FGroupID": the server reads the number
         // and the keyword as two tokens.
-        auto rows = OpenRecordset(*connection, "SELECT t_User.FUserID FROM t_Group, t_User "
-                                               "WHERE t_Group.FUserID = t_User.FUserID "
-                                               "AND t_User.FUserID = " +
-                                                   std::to_string(userId) + "AND t_Group.FGroupID = 1");
+        auto rows = OpenRecordset(*connection, Query("access.administrator")
+                                                   .Sql("SELECT t_User.FUserID FROM t_Group, t_User "
+                                                        "WHERE t_Group.FUserID = t_User.FUserID "
+                                                        "AND t_User.FUserID = ")
+                                                   .Integer(SqlType::Int, userId)
+                                                   .Sql("AND t_Group.FGroupID = 1")
+                                                   .SqliteForm("SELECT t_User.FUserID FROM t_Group, t_User "
+                                                               "WHERE t_Group.FUserID = t_User.FUserID "
+                                                               "AND t_User.FUserID = ?1 AND t_Group.FGroupID = 1"));
         return !rows->Eof();
     } catch (...) {
         return false;
@@ -87,8 +94,10 @@ bool HasWebServiceAccess() {
     const std::optional<std::int32_t> activeUser = UserToCheck(*connection);
     if (!activeUser) return false;
     const std::int32_t userId = *activeUser;
-    auto rows = OpenRecordset(*connection, "SELECT * FROM t_AccessControl WHERE  FObjectType=16 AND FUserID=" +
-                                               std::to_string(userId));
+    auto rows = OpenRecordset(*connection, Query("access.web-service-right")
+                                               .Sql("SELECT * FROM t_AccessControl WHERE  FObjectType=16 AND FUserID=")
+                                               .Integer(SqlType::Int, userId)
+                                               .SqliteForm("SELECT * FROM t_AccessControl WHERE FObjectType=16 AND FUserID=?1"));
     if (rows->Eof()) return false;
     const Variant mask = rows->Value("FAccessMask");
     if (mask.IsNull()) return false;

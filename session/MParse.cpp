@@ -159,8 +159,8 @@ void ReadServicePack() {
     const auto connection = ComponentRegistry::Create<DatabaseConnection>(kConnectionProgId);
     connection->ConnString(connectString);
     connection->HoldSnapshot();
-    std::string sql = kServicePackSql;
-    const std::shared_ptr<Recordset> rows = connection->GetAnyRecordSet(sql);
+    const std::shared_ptr<Recordset> rows = connection->Run(
+        Query("session.service-pack").Sql(kServicePackSql).SqliteForm(kServicePackSql));
     if (!rows) RaiseRuntime(errnum::kObjectRequired, "the service pack query answered no recordset");
     if (rows->Eof()) return;
     const Variant value = rows->Value("FValue");

@@ -20,8 +20,8 @@ void CloseConnection(const std::shared_ptr<DatabaseConnection>& connection) noex
     }
 }
 
-std::shared_ptr<Recordset> OpenRecordset(DatabaseConnection& connection, std::string sql) {
-    std::shared_ptr<Recordset> rows = connection.GetAnyRecordSet(sql);
+std::shared_ptr<Recordset> OpenRecordset(DatabaseConnection& connection, const Query& query) {
+    std::shared_ptr<Recordset> rows = connection.Run(query);
     if (!rows) RaiseRuntime(errnum::kObjectRequired, "the statement gave no recordset");
     return rows;
 }

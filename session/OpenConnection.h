@@ -15,9 +15,9 @@ void OpenConnection(std::shared_ptr<DatabaseConnection>& connection);
 // since it runs on error paths and in destructors.
 void CloseConnection(const std::shared_ptr<DatabaseConnection>& connection) noexcept;
 
-// Runs a statement and answers its recordset; a connection component that
-// answers no recordset raises error 424 (callers that accept none check the
-// component's answer themselves).
-std::shared_ptr<Recordset> OpenRecordset(DatabaseConnection& connection, std::string sql);
+// Runs a statement (DatabaseConnection::Run) and answers its recordset; a
+// connection component that answers no recordset raises error 424 (callers
+// that accept none check the component's answer themselves).
+std::shared_ptr<Recordset> OpenRecordset(DatabaseConnection& connection, const Query& query);
 
 }  // namespace ovardx

@@ -93,12 +93,12 @@ std::shared_ptr<Recordset> RowsBelow(std::shared_ptr<Recordset> page, const Byte
 
 }  // namespace
 
-std::shared_ptr<Recordset> OpenPage(DatabaseConnection& connection, std::string sql, std::string& timeStamp,
+std::shared_ptr<Recordset> OpenPage(DatabaseConnection& connection, const Query& query, std::string& timeStamp,
                                     std::string_view timeStampColumn) {
     // Read before the page: every row below it was committed by then, so
     // the page statement sees it. Rows at or above it wait for the next call.
     const std::optional<Bytes> limit = connection.MinActiveRowVersion();
-    auto page = OpenRecordset(connection, std::move(sql));
+    auto page = OpenRecordset(connection, query);
     if (limit) page = RowsBelow(std::move(page), *limit, timeStampColumn);
     if (page->Eof()) {
         timeStamp = kZeroTimeStamp;
@@ -110,8 +110,8 @@ std::shared_ptr<Recordset> OpenPage(DatabaseConnection& connection, std::string 
     return page;
 }
 
-std::string ReadMaxTimeStamp(DatabaseConnection& connection, std::string sql) {
-    auto rows = connection.GetAnyRecordSet(sql);
+std::string ReadMaxTimeStamp(DatabaseConnection& connection, const Query& query) {
+    auto rows = connection.Run(query);
     if (rows && !rows->Eof()) return TimeStampToHex(rows->Value("FMT"));
     return kZeroTimeStamp;
 }

@@ -55,11 +55,11 @@ bool RunPagedExport(const PagedExportSpec& spec, std::shared_ptr<DatabaseConnect
 // that version. When the connection names a row version still held by a
 // transaction in flight (MinActiveRowVersion, read first), the page ends
 // before the first row at or above it, so timeStamp never passes it.
-std::shared_ptr<Recordset> OpenPage(DatabaseConnection& connection, std::string sql, std::string& timeStamp,
+std::shared_ptr<Recordset> OpenPage(DatabaseConnection& connection, const Query& query, std::string& timeStamp,
                                     std::string_view timeStampColumn);
 
-// The newest row version that sql gives in its column "FMT"; the zero text
-// when the statement gives no recordset, no row or a null.
-std::string ReadMaxTimeStamp(DatabaseConnection& connection, std::string sql);
+// The newest row version that the query gives in its column "FMT"; the zero
+// text when the statement gives no recordset, no row or a null.
+std::string ReadMaxTimeStamp(DatabaseConnection& connection, const Query& query);
 
 }  // namespace ovardx

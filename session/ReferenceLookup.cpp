@@ -1,6 +1,7 @@
 #include "session/ReferenceLookup.h"
 
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "session/OpenConnection.h"
@@ -11,15 +12,20 @@ namespace {
 
 struct ReferenceKind {
     std::string_view name;
+    std::string_view statementId;
     // The lookup statement without its id: the ERP's own text, two blanks
     // after SELECT included.
     std::string_view statementPrefix;
+    std::string_view sqliteForm;
 };
 
 constexpr ReferenceKind kKinds[] = {
-    {"Currency", "SELECT  FNumber,FName,UUID FROM t_Currency WHERE FCurrencyID="},
-    {"Item", "SELECT  FNumber,FName,UUID FROM t_item WHERE FItemID ="},
-    {"MeasureUnit", "SELECT  FNumber,FName,UUID FROM t_measureunit where FMeasureUnitID ="},
+    {"Currency", "lookup.currency", "SELECT  FNumber,FName,UUID FROM t_Currency WHERE FCurrencyID=",
+     "SELECT FNumber,FName,UUID FROM t_Currency WHERE FCurrencyID=?1"},
+    {"Item", "lookup.item", "SELECT  FNumber,FName,UUID FROM t_item WHERE FItemID =",
+     "SELECT FNumber,FName,UUID FROM t_item WHERE FItemID=?1"},
+    {"MeasureUnit", "lookup.measure-unit", "SELECT  FNumber,FName,UUID FROM t_measureunit where FMeasureUnitID =",
+     "SELECT FNumber,FName,UUID FROM t_measureunit WHERE FMeasureUnitID=?1"},
 };
 
 // The index of a kind in kKinds, compared exactly; -1 for an unknown kind.
@@ -29,9 +35,14 @@ int KindIndex(std::string_view kind) {
     return -1;
 }
 
-std::string_view StatementPrefix(std::string_view kind) {
+// The lookup of a record of that kind by id; nothing for an unknown kind.
+std::optional<Query> LookupStatement(std::string_view kind, std::int32_t id) {
     const int index = KindIndex(kind);
-    return index < 0 ? std::string_view() : kKinds[index].statementPrefix;
+    if (index < 0) return std::nullopt;
+    Query query(kKinds[index].statementId);
+    query.Sql(kKinds[index].statementPrefix).Integer(SqlType::Int, id);
+    query.SqliteForm(std::string(kKinds[index].sqliteForm));
+    return query;
 }
 
 // The reference records the thread keeps between calls, for one state.
@@ -49,9 +60,9 @@ KeptReferences& ThreadReferences() {
 
 std::shared_ptr<ValueDictionary> LookupReference(DatabaseConnection& connection, std::int32_t id,
                                                  std::string_view kind) {
-    const std::string_view prefix = StatementPrefix(kind);
-    if (id == 0 || prefix.empty()) return nullptr;
-    auto rows = OpenRecordset(connection, std::string(prefix) + std::to_string(id));
+    const std::optional<Query> query = LookupStatement(kind, id);
+    if (id == 0 || !query) return nullptr;
+    auto rows = OpenRecordset(connection, *query);
     if (rows->Eof()) return nullptr;
     auto reference = NewRecord();
     reference->SetValue("Number", rows->Value("FNumber"));

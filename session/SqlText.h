@@ -20,4 +20,12 @@ bool IsNullOrEmptyText(const Variant& value);
 // blank UUID names no document: lookups by it are not made.
 bool IsBlank(std::string_view text);
 
+// Refuses a condition of the host that cannot stand inside the library's
+// parentheses as written: one whose parentheses do not balance (outside
+// quoted text and names), or whose quoted text or name does not end. Such a
+// condition would close or swallow the statement's own text and change what
+// the statement means; refused with run-time error 5, kind Input, naming the
+// 1-based character, before any statement runs, on every backend alike.
+void CheckHostCondition(std::string_view condition);
+
 }  // namespace ovardx

@@ -6,9 +6,7 @@
 
 #include "sqlite_backend/ColumnTypes.h"
 #include "sqlite_backend/FileStamp.h"
-#include "sqlite_backend/PageRewrites.h"
 #include "sqlite_backend/ReadOnlyGuard.h"
-#include "sqlite_backend/ResultMemo.h"
 #include "sqlite_backend/SqliteHandle.h"
 #include "sqlite_backend/StatementCache.h"
 
@@ -31,13 +29,11 @@ struct OpenDatabase {
     Database db;
     bool wal = false;    // the database is in WAL mode
     SchemaColumnTypes columnTypes;
-    RewriteSupport rewriteSupport;
     // Declared after db, so their statements are finalized before db closes.
     StatementCache statements;
     Statement schemaVersion;  // "PRAGMA schema_version", once prepared
     Statement begin;          // "BEGIN", once prepared
     Statement rollback;       // "ROLLBACK", once prepared
-    ResultMemo results;
 };
 
 // The calling thread's idle handles. TakeHandle answers an idle handle of

@@ -12,10 +12,8 @@
 #include "sqlite_backend/ColumnValue.h"
 #include "sqlite_backend/ConnectionString.h"
 #include "sqlite_backend/HandlePool.h"
-#include "sqlite_backend/PageRewrites.h"
-#include "sqlite_backend/ResultMemo.h"
+#include "sqlite_backend/QueryForm.h"
 #include "sqlite_backend/StatementCache.h"
-#include "sqlite_backend/StatementShape.h"
 #include "sqlite_backend/TsqlTranslator.h"
 
 namespace ovardx::sqlite {
@@ -115,23 +113,39 @@ void SqliteConnection::EnsureOpen() {
     inSnapshot_ = false;
 }
 
+void SqliteConnection::StartStatement() {
+    EnsureOpen();
+    // In the rollback journal a read transaction held for the call would
+    // keep writers waiting; there each statement reads the latest state.
+    if (snapshotWanted_ && !inSnapshot_ && open_->wal) BeginSnapshot();
+    lastChanges_ = 0;
+}
+
 std::shared_ptr<Recordset> SqliteConnection::GetAnyRecordSet(std::string& sql) {
     if (const auto nul = sql.find('\0'); nul != std::string::npos) {
         RaiseProviderError(kStatementError, "The SQL text holds a NUL character at character " +
                                                 std::to_string(nul + 1) + "; it is refused, since it would end "
                                                 "the statement there");
     }
-    EnsureOpen();
-    // In the rollback journal a read transaction held for the call would
-    // keep writers waiting; there each statement reads the latest state.
-    if (snapshotWanted_ && !inSnapshot_ && open_->wal) BeginSnapshot();
-    lastChanges_ = 0;
+    StartStatement();
     if (policy_ == Policy::SingleReadOnly) return RunReadOnly(sql);
     return RunScript(Translate(sql));
 }
 
+std::shared_ptr<Recordset> SqliteConnection::Run(const Query& query) {
+    if (policy_ != Policy::SingleReadOnly || query.SqliteFormText().empty()) return DatabaseConnection::Run(query);
+    StartStatement();
+    PreparedRead* read = PreparedForm(query);
+    if (!read) return DatabaseConnection::Run(query);
+    const ResetWhenDone reset(read->statement);
+    const std::vector<QueryParameter>& parameters = query.Parameters();
+    for (std::size_t index = 0; index < parameters.size(); ++index)
+        read->statement.Bind(static_cast<int>(index + 1), parameters[index].value);
+    return ToRecordset(ReadRows(*read));
+}
+
 std::string SqliteConnection::Translate(const std::string& sql) {
-    return RewritePageStatement(TranslateTsql(sql, CurrentColumnTypes()), open_->rewriteSupport);
+    return TranslateTsql(sql, CurrentColumnTypes());
 }
 
 const ColumnTypes& SqliteConnection::CurrentColumnTypes() {
@@ -149,7 +163,6 @@ const ColumnTypes& SqliteConnection::CurrentColumnTypes() {
     if (schemaVersion != open_->columnTypes.schemaVersion) {
         open_->statements.Clear();
         open_->columnTypes = ReadColumnTypes(db);
-        open_->rewriteSupport = ReadRewriteSupport(db);
     }
     schemaReadInSnapshot_ = inSnapshot_;
     return open_->columnTypes.types;
@@ -172,89 +185,30 @@ Statement SqliteConnection::PrepareReadOnly(std::string_view sql) {
     return statement;
 }
 
-PreparedRead& SqliteConnection::PreparedFor(const std::string& sql, std::vector<Variant>& values) {
+PreparedRead& SqliteConnection::PreparedFor(const std::string& sql) {
     StatementCache& cache = open_->statements;
     // The schema version is checked before anything cached is used.
     CurrentColumnTypes();
-    std::optional<StatementShape> shape = ShapeOf(sql);
-    if (shape) {
-        if (PreparedRead* read = cache.FindShape(shape->key)) {
-            values = std::move(shape->values);
-            return *read;
-        }
-    }
-    if (PreparedRead* read = cache.FindText(sql)) return *read;
-
-    const std::string translated = Translate(sql);
-    PreparedRead whole = DescribeRead(PrepareReadOnly(translated));
-    whole.repeatable = IsRepeatable(translated);
-    if (shape && sqlite3_bind_parameter_count(whole.statement.get()) == 0) {
-        if (auto shared = Share(translated, *shape, whole)) {
-            values = std::move(shape->values);
-            return cache.AddShape(shape->key, std::move(*shared));
-        }
-    }
-    return cache.AddText(sql, std::move(whole));
+    if (PreparedRead* read = cache.Find(sql)) return *read;
+    return cache.Add(sql, DescribeRead(PrepareReadOnly(Translate(sql))));
 }
 
-std::optional<PreparedRead> SqliteConnection::Share(const std::string& translated, const StatementShape& shape,
-                                                    const PreparedRead& whole) {
-    // Where the translation writes each value: binary literals wherever it
-    // writes them, the others once each, in the order of the text.
-    struct Place {
-        std::size_t at;
-        const StatementShape::Literal* literal;
-    };
-    std::vector<Place> places;
-    std::size_t cursor = 0;
-    for (const StatementShape::Literal& literal : shape.literals) {
-        if (literal.everywhere) {
-            for (std::size_t at = translated.find(literal.text); at != std::string::npos;
-                 at = translated.find(literal.text, at + literal.text.size()))
-                places.push_back({at, &literal});
-            continue;
-        }
-        const std::size_t at = translated.find(literal.text, cursor);
-        if (at == std::string::npos) return std::nullopt;
-        places.push_back({at, &literal});
-        cursor = at + literal.text.size();
-    }
-    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.at < b.at; });
-    std::string shared;
-    std::string probed;
-    std::size_t done = 0;
-    for (const Place& place : places) {
-        if (place.at < done) return std::nullopt;  // two values in one place
-        shared.append(translated, done, place.at - done).append("?" + std::to_string(place.literal->parameter));
-        probed.append(translated, done, place.at - done).append(place.literal->probe);
-        done = place.at + place.literal->text.size();
-    }
-    shared.append(translated, done);
-    probed.append(translated, done);
-    // The text with the other values must translate to the same text with
-    // those values in exactly these places: the translation then treats
-    // each value as an operand it does not look into (a text compared with
-    // a date or a number is looked into: its other value, no date and no
-    // number, is refused or converted), and nothing else of the statement
-    // merely looked like a value.
+PreparedRead* SqliteConnection::PreparedForm(const Query& query) {
+    StatementCache& cache = open_->statements;
+    const ColumnTypes& types = CurrentColumnTypes();
+    const std::string key = FormKey(query);
+    if (PreparedRead* read = cache.Find(key)) return read;
+    const std::string form = SqliteFormOf(query, types);
+    PreparedRead read;
     try {
-        if (Translate(shape.probe) != probed) return std::nullopt;
+        read = DescribeRead(PrepareReadOnly(form));
     } catch (const Error&) {
-        return std::nullopt;
+        // A database of an older schema may lack what the form reads (the
+        // plan union table); the text then says what fails, if anything.
+        return nullptr;
     }
-    try {
-        PreparedRead read = DescribeRead(PrepareReadOnly(shared));
-        // Where a value is part of a column's name (an expression without
-        // alias), the names differ: that text keeps its literals.
-        if (sqlite3_bind_parameter_count(read.statement.get()) != static_cast<int>(shape.values.size()) ||
-            read.columnNames != whole.columnNames || read.columnTypes != whole.columnTypes)
-            return std::nullopt;
-        read.parameters = shape.values.size();
-        read.repeatable = whole.repeatable;
-        return read;
-    } catch (const Error&) {
-        return std::nullopt;
-    }
+    read.parameters = query.Parameters().size();
+    return &cache.Add(key, std::move(read));
 }
 
 std::optional<std::uint32_t> SqliteConnection::SnapshotVersion() {
@@ -277,21 +231,9 @@ std::optional<std::string> SqliteConnection::SnapshotState() {
 }
 
 std::shared_ptr<Recordset> SqliteConnection::RunReadOnly(const std::string& sql) {
-    const std::optional<std::uint32_t> version = SnapshotVersion();
-    if (version) {
-        if (auto known = open_->results.Find(sql, *version)) return known;
-    }
-    std::vector<Variant> values;
-    PreparedRead& read = PreparedFor(sql, values);
-    std::shared_ptr<Recordset> rows;
-    {
-        const ResetWhenDone reset(read.statement);
-        for (std::size_t index = 0; index < read.parameters; ++index)
-            read.statement.Bind(static_cast<int>(index + 1), values[index]);
-        rows = ToRecordset(ReadRows(read));
-    }
-    if (version && read.repeatable) open_->results.Add(sql, *version, *rows);
-    return rows;
+    PreparedRead& read = PreparedFor(sql);
+    const ResetWhenDone reset(read.statement);
+    return ToRecordset(ReadRows(read));
 }
 
 std::shared_ptr<Recordset> SqliteConnection::RunScript(std::string_view sql) {

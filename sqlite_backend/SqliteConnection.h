@@ -11,7 +11,6 @@
 #include "sqlite_backend/HandlePool.h"
 #include "sqlite_backend/SqliteHandle.h"
 #include "sqlite_backend/StatementCache.h"
-#include "sqlite_backend/StatementShape.h"
 
 namespace ovardx::sqlite {
 
@@ -43,12 +42,15 @@ namespace ovardx::sqlite {
 // A failing statement raises kStatementError with SQLite's message. `sql` is
 // not changed. A SingleReadOnly connection keeps its statements prepared
 // with the handle (see StatementCache.h): a text run again on the thread is
-// neither translated nor prepared again, nor is a lookup that differs from
-// an earlier one only in its "= 'text'" values or its trailing "= number",
-// nor a page statement whose bound (a binary literal) moved (see
-// StatementShape.h). Within a snapshot (HoldSnapshot), a small result of a
-// text it ran before is answered from memory while the database has not
-// changed since (see ResultMemo.h).
+// neither translated nor prepared again.
+//
+// Run takes a library statement: a SingleReadOnly connection runs the
+// SQLite form its Part defines beside the T-SQL (see Query::SqliteForm),
+// with the host's pieces translated, prepared once per handle and kept by
+// the statement's id, and binds the parameters; a statement without a form,
+// or whose form the database cannot run (an older schema without a table
+// the form reads), runs as its whole T-SQL text does. A Scripts connection
+// runs the text.
 //
 // Values arrive by the column's declared type: dates as DateTime, row
 // versions and binaries as Bytes, decimals and floats as double, integers as
@@ -69,6 +71,7 @@ public:
     // connection, which opens again with the new string on the next statement.
     void ConnString(const std::string& connectString) override;
     std::shared_ptr<Recordset> GetAnyRecordSet(std::string& sql) override;
+    std::shared_ptr<Recordset> Run(const Query& query) override;
     // Closes the connection; harmless when closed.
     void CloseConn() override;
     // Until CloseConn, the statements read one snapshot: a read transaction
@@ -77,7 +80,7 @@ public:
     // state.
     void HoldSnapshot() override;
     // Within a snapshot of a database in WAL mode: the handle and its data
-    // version (see ResultMemo.h).
+    // version, which changes whenever another connection commits.
     std::optional<std::string> SnapshotState() override;
 
     // Rows changed by the last INSERT, UPDATE or DELETE of the latest
@@ -88,6 +91,9 @@ public:
 
 private:
     void EnsureOpen();
+    // Opens the connection and its snapshot, when asked for, for the next
+    // statement.
+    void StartStatement();
     // Gives the open handle back to the thread's pool.
     void Release() noexcept;
     void BeginSnapshot();
@@ -99,14 +105,13 @@ private:
     // Prepares one statement that only reads; refuses anything else.
     Statement PrepareReadOnly(std::string_view sql);
     // The cached statement of a T-SQL text, translated and prepared on a
-    // miss; values receives the text's values when its statement is shared.
-    PreparedRead& PreparedFor(const std::string& sql, std::vector<Variant>& values);
-    // The translation with the shape's values as parameters, when that
-    // reads exactly as the whole text does.
-    std::optional<PreparedRead> Share(const std::string& translated, const StatementShape& shape,
-                                      const PreparedRead& whole);
+    // miss.
+    PreparedRead& PreparedFor(const std::string& sql);
+    // The cached statement of a query's SQLite form, prepared on a miss;
+    // nullptr when the database cannot run the form.
+    PreparedRead* PreparedForm(const Query& query);
     // The data version of the snapshot the connection reads, when it holds
-    // one (see ResultMemo.h).
+    // one.
     std::optional<std::uint32_t> SnapshotVersion();
     std::shared_ptr<Recordset> RunReadOnly(const std::string& sql);
     std::shared_ptr<Recordset> RunScript(std::string_view sql);

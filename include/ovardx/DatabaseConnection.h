@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ovardx/Export.h"
+#include "ovardx/Query.h"
 #include "ovardx/Variant.h"
 
 namespace ovardx {
@@ -67,6 +68,16 @@ public:
     virtual std::shared_ptr<Recordset> GetAnyRecordSet(std::string& sql) = 0;
     // Releases the database connection; harmless on a closed one.
     virtual void CloseConn() = 0;
+
+    // Runs one statement of the library (see Query.h) and answers as
+    // GetAnyRecordSet does. The default hands its whole T-SQL text
+    // (Query::Text) to GetAnyRecordSet, so a connection the host registers
+    // receives the text it always did; a built-in backend prepares the
+    // statement by its id and binds the parameters instead.
+    virtual std::shared_ptr<Recordset> Run(const Query& query) {
+        std::string sql = query.Text();
+        return GetAnyRecordSet(sql);
+    }
 
     // Asks that every statement from the next one until CloseConn read one
     // and the same state of the database, as a read transaction gives it, so

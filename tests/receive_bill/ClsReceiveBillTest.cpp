@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "erp/DemoData.h"
+#include "ovardx/CallControl.h"
 #include "ovardx/ValueDictionary.h"
 #include "session/SchemaFolder.h"
 #include "session/XmlBridge.h"
@@ -341,6 +342,21 @@ TEST_F(ClsReceiveBillTest, FilterCannotBringInPayableBills) {
     ASSERT_TRUE(page.ok) << page.error;
     EXPECT_EQ(Records(page.xml)->Count(), 0);
     EXPECT_EQ(page.timeStamp, kZero);
+}
+
+// A filter that closes the statement's own parenthesis would widen the
+// sub-select past the bound on one backend and not on another: it is
+// refused as the caller's input, whatever the backend.
+TEST_F(ClsReceiveBillTest, FilterThatBreaksTheStatementsParenthesesIsRefused) {
+    clsReceiveBill bill;
+    const Page newest = Export(bill, 1, 0, "");
+    ASSERT_TRUE(newest.ok) << newest.error;
+    bill.Filter("FChecker>0) OR (1=1");
+    const Page page = Export(bill, 1, 0, newest.maxTimeStamp);
+    EXPECT_FALSE(page.ok);
+    EXPECT_EQ(page.timeStamp, newest.maxTimeStamp);
+    EXPECT_EQ(LastCallFailure().Kind, FailureKind::Input);
+    EXPECT_NE(page.error.find("parenthesis"), std::string::npos) << page.error;
 }
 
 TEST_F(ClsReceiveBillTest, NullRequiredValueFailsThePage) {

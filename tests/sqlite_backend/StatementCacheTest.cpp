@@ -1,5 +1,4 @@
 #include "sqlite_backend/StatementCache.h"
-#include "sqlite_backend/StatementShape.h"
 
 #include <gtest/gtest.h>
 
@@ -11,67 +10,6 @@
 
 namespace ovardx::sqlite {
 namespace {
-
-// Which values of a text may become parameters, and which texts share a key.
-TEST(StatementShapeTest, ValuesThatMayBecomeParameters) {
-    struct Case {
-        const char* sql;
-        std::vector<Variant> values;  // none: the text has no shape
-        const char* sameKey;          // another text of the same shape, or nullptr
-    };
-    const Bytes bound{0, 0, 0, 0, 0, 0, 0, 0xFF};
-    const Case cases[] = {
-        {"SELECT a FROM t WHERE FItemID =42", {42}, "SELECT a FROM t WHERE FItemID =7"},
-        {"SELECT a FROM t WHERE x>=007 \r\n", {7}, "SELECT a FROM t WHERE x>=999999999 \r\n"},
-        {"SELECT a FROM t WHERE x=1234567890", {}, nullptr},  // may be no int
-        {"SELECT a FROM t ORDER BY 1", {}, nullptr},
-        {"SELECT a FROM t WHERE x = -5", {}, nullptr},
-        {"SELECT a FROM t WHERE x = 1.5", {}, nullptr},
-        {"SELECT a FROM t WHERE x = 1e5", {}, nullptr},
-        {"SELECT a FROM t WHERE x = 5;", {}, nullptr},
-        {"SELECT a FROM t WHERE x = 5 -- note", {}, nullptr},
-        {"SELECT a FROM t WHERE UUID='A-1'", {"A-1"}, "SELECT a FROM t WHERE UUID='it''s'"},
-        {"SELECT a FROM t WHERE c=4 and FNumber='A' AND FName='' ", {"A", ""}, "SELECT a FROM t WHERE c=4 and FNumber='B' AND FName='C' "},
-        {"SELECT a FROM t WHERE FCategory='Base' AND x=16", {"Base", 16}, "SELECT a FROM t WHERE FCategory='x' AND x=1"},
-        {"SELECT a FROM t WHERE UUID=N'A'", {}, nullptr},
-        {"SELECT a FROM t WHERE a = 'x' + 'y'", {"x"}, nullptr},
-        {"SELECT a FROM t WHERE a LIKE 'x' OR a <> 'y'", {}, nullptr},
-        {"SELECT a FROM t WHERE a = 'unterminated", {}, nullptr},
-        {"SELECT a FROM t WHERE v>0x00000000000000FF AND w=0x00000000000000FF", {bound},
-         "SELECT a FROM t WHERE v>0x0123456789ABCDEF AND w=0x0123456789ABCDEF"},
-        {"SELECT a FROM t WHERE v>0xABC", {Bytes{0x0A, 0xBC}}, nullptr},
-        {"SELECT a FROM t WHERE v>0x00000000000000FF AND s='x'", {bound, "x"}, nullptr},
-        {"SELECT a FROM t WHERE v>0x01 AND w=0x02", {}, nullptr},
-        {"SELECT a FROM t WHERE v>0x01 AND w=0x0001", {}, nullptr},
-        {"SELECT a FROM t WHERE v>0xAB AND w=0xab", {}, nullptr},
-        {"SELECT a FROM t WHERE v>0x", {}, nullptr},
-        // Binary literals found without tokenizing, and where a scan leaves it to the tokens.
-        {"SELECT a FROM t WHERE v>0x00000000000000FF ORDER BY v", {bound},
-         "SELECT a FROM t WHERE v>0x0123456789ABCDEF ORDER BY v"},
-        {"SELECT a FROM t WHERE v>0x00000000000000FF AND x=16", {bound, 16},
-         "SELECT a FROM t WHERE v>0x0123456789ABCDEF AND x=1"},
-        {"SELECT a0x1, 10x1 FROM t WHERE (v>=0x00000000000000FF)", {bound},
-         "SELECT a0x1, 10x1 FROM t WHERE (v>=0x0123456789ABCDEF)"},
-        {"SELECT a FROM t WHERE v>0x00000000000000FF -- 0x01", {bound}, nullptr},
-        {"SELECT a FROM t WHERE v>0x01AND w=1", {Bytes{0x00, 0x1A}, 1}, nullptr},
-        {"SELECT t.0x01 FROM t WHERE v>0x01", {Bytes{0x01}}, nullptr},
-        {"SELECT a FROM t WHERE s='\x01' AND v=5", {}, nullptr},
-        {"", {}, nullptr},
-    };
-    for (const Case& c : cases) {
-        const auto shape = ShapeOf(c.sql);
-        ASSERT_EQ(shape.has_value(), !c.values.empty()) << c.sql;
-        if (!shape) continue;
-        EXPECT_EQ(shape->values, c.values) << c.sql;
-        EXPECT_NE(shape->probe, c.sql);
-        if (c.sameKey) {
-            EXPECT_EQ(shape->key, ShapeOf(c.sameKey)->key) << c.sql;
-        }
-    }
-    // Values of other lengths, or other kinds, never share a key.
-    EXPECT_NE(ShapeOf("SELECT a FROM t WHERE v>0x01")->key, ShapeOf("SELECT a FROM t WHERE v>0x0001")->key);
-    EXPECT_NE(ShapeOf("SELECT a FROM t WHERE v=1")->key, ShapeOf("SELECT a FROM t WHERE v='1'")->key);
-}
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE t_Demo (
@@ -104,7 +42,7 @@ protected:
 
 // Every text, run once and again with other values, answers what the
 // connection that prepares each text anew answers: the same columns, values
-// and types, whether the statement was shared across values or not.
+// and types.
 TEST_F(StatementCacheTest, CachedStatementsAnswerAsFreshlyPreparedOnes) {
     struct Case {
         const char* text;  // "{}" stands for each value in turn

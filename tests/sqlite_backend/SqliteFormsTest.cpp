@@ -1,6 +1,6 @@
-// The page statements as SQLite runs them after RewritePageStatement give
-// exactly the rows of their literal translation, in the same order, on
-// randomized databases built to hit what could tell them apart: plan
+// The SQLite forms the Parts define beside their page statements give
+// exactly the rows of the statement's T-SQL text as translated, in the same
+// order, on randomized databases built to hit what could tell them apart: plan
 // entries equal in both plan tables, the same date written in other forms,
 // 1 and 1.0, zero amounts, null dates, headers of other sides and types,
 // customers with no row, contract numbers of no, one and two contracts;
@@ -19,10 +19,12 @@
 #include "contract/ContractStatements.h"
 #include "erp/ErpSchema.h"
 #include "ovardx/DateTime.h"
+#include "ovardx/Query.h"
 #include "ovardx/Variant.h"
 #include "receive_bill/BillStatements.h"
 #include "sqlite_backend/ColumnTypes.h"
-#include "sqlite_backend/PageRewrites.h"
+#include "sqlite_backend/QueryForm.h"
+#include "sqlite_backend/SqliteConnection.h"
 #include "sqlite_backend/SqliteHandle.h"
 #include "sqlite_backend/TsqlTranslator.h"
 #include "tests/sqlite_backend/SqliteTestDatabase.h"
@@ -32,9 +34,17 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
+// Binds the query's parameters, ?1 on.
+void BindAll(Statement& statement, const Query* query) {
+    if (!query) return;
+    for (std::size_t index = 0; index < query->Parameters().size(); ++index)
+        statement.Bind(static_cast<int>(index + 1), query->Parameters()[index].value);
+}
+
 // Every value of every row as text ("<null>" for null), in order.
-Rows RunRows(const Database& db, const std::string& sql) {
+Rows RunRows(const Database& db, const std::string& sql, const Query* query = nullptr) {
     Statement statement(db, sql);
+    BindAll(statement, query);
     Rows rows;
     while (statement.Step()) {
         std::vector<std::string> row;
@@ -48,8 +58,9 @@ Rows RunRows(const Database& db, const std::string& sql) {
 
 // The same by value, as the library reads it: a date in whatever written
 // form as its date, 1 and 1.0 as one number.
-Rows RunValues(const Database& db, const std::string& sql) {
+Rows RunValues(const Database& db, const std::string& sql, const Query* query = nullptr) {
     Statement statement(db, sql);
+    BindAll(statement, query);
     Rows rows;
     while (statement.Step()) {
         std::vector<std::string> row;
@@ -89,12 +100,11 @@ public:
         db_.Exec("UPDATE t_RPContract SET FExplanation='x' WHERE FContractID % 3 = 0");
         db_.Exec("COMMIT");
         types_ = ReadColumnTypes(db_.get()).types;
-        support_ = ReadRewriteSupport(db_.get());
     }
 
     const Database& Db() const { return db_; }
-    const RewriteSupport& Support() const { return support_; }
     std::string Translate(const std::string& tsql) const { return TranslateTsql(tsql, types_); }
+    std::string Form(const Query& query) const { return SqliteFormOf(query, types_); }
 
     // The bounds a caller can pass: zero and every row version of the table.
     std::vector<std::string> Bounds(const std::string& table) const {
@@ -144,32 +154,35 @@ private:
     Database db_;
     std::mt19937 random_;
     ColumnTypes types_;
-    RewriteSupport support_;
 };
 
-// Runs the literal translation and the rewrite; counts the cases.
-class PageRewritesTest : public ::testing::Test {
+// Runs the translated T-SQL text and the SQLite form; counts the cases.
+class SqliteFormsTest : public ::testing::Test {
 protected:
-    void ExpectSameRows(const RandomErp& erp, const std::string& tsql) {
-        const std::string literal = erp.Translate(tsql);
-        const std::string rewritten = RewritePageStatement(literal, erp.Support());
-        ASSERT_NE(rewritten, literal) << "not rewritten: " << literal;
-        ASSERT_EQ(RunRows(erp.Db(), rewritten), RunRows(erp.Db(), literal)) << literal << "\n" << rewritten;
+    void ExpectSameRows(const RandomErp& erp, const Query& query) {
+        const std::string literal = erp.Translate(query.Text());
+        const std::string form = erp.Form(query);
+        ASSERT_EQ(RunRows(erp.Db(), form, &query), RunRows(erp.Db(), literal)) << literal << "\n" << form;
         ++cases_;
     }
 
-    // A plan statement: the literal translation with its ties put in order
-    // gives the rows of the literal translation (by header; a full page may
-    // cut its last header's rows elsewhere, which the export completes
-    // anyway), and the union table gives the same rows, by value, in the
-    // same order.
-    void ExpectSamePlanRows(const RandomErp& erp, const std::string& tsql, std::int32_t perCount) {
-        const std::string literal = erp.Translate(tsql);
-        const std::string ordered = RewritePageStatement(literal, RewriteSupport{});
-        const std::string rewritten = RewritePageStatement(literal, erp.Support());
-        ASSERT_NE(rewritten, ordered) << "the union table is not read: " << rewritten;
-        const Rows orderedRows = RunValues(erp.Db(), ordered);
-        ASSERT_EQ(RunValues(erp.Db(), rewritten), orderedRows) << ordered << "\n" << rewritten;
+    // A plan statement: the text orders by header only, the form states the
+    // order of a header's rows too. By value, the form gives the rows of the
+    // text for every whole header (a full page may cut its last header's
+    // rows elsewhere, which the export completes anyway), and the headers
+    // in the text's order, row for row.
+    void ExpectSamePlanRows(const RandomErp& erp, const Query& query, std::int32_t perCount) {
+        const std::string literal = erp.Translate(query.Text());
+        const std::string form = erp.Form(query);
+        ASSERT_NE(form.find("t_rp_plan_union"), std::string::npos) << form;
+        const Rows formRows = RunValues(erp.Db(), form, &query);
+        const Rows literalRows = RunValues(erp.Db(), literal);
+        auto headers = [](const Rows& rows) {
+            std::vector<std::string> versions;
+            for (const auto& row : rows) versions.push_back(row[4]);
+            return versions;
+        };
+        ASSERT_EQ(headers(formRows), headers(literalRows)) << literal << "\n" << form;
         auto wholeHeaders = [perCount](Rows rows) {
             const bool full = perCount > 0 && rows.size() == static_cast<std::size_t>(perCount);
             const std::string last = rows.empty() ? std::string() : rows.back()[4];
@@ -177,7 +190,7 @@ protected:
             std::sort(rows.begin(), rows.end());
             return rows;
         };
-        ASSERT_EQ(wholeHeaders(orderedRows), wholeHeaders(RunValues(erp.Db(), literal))) << literal;
+        ASSERT_EQ(wholeHeaders(formRows), wholeHeaders(literalRows)) << literal << "\n" << form;
         ++cases_;
     }
 
@@ -185,10 +198,9 @@ protected:
     int cases_ = 0;
 };
 
-TEST_F(PageRewritesTest, PlanPagesGiveTheLiteralRowsInTheLiteralOrder) {
+TEST_F(SqliteFormsTest, PlanPagesAndGroupsGiveTheRowsOfTheText) {
     for (unsigned seed = 1; seed <= 3; ++seed) {
         RandomErp erp(folder_.path() / ("plan" + std::to_string(seed) + ".db"), seed);
-        ASSERT_TRUE(erp.Support().planUnion);
         const std::size_t rows = RunRows(erp.Db(), "SELECT COUNT(*) FROM t_rp_plan_ar").size() + 40;
         for (const char* filter : {"", "DateFrom=2025-07-14", "DateTo=2025-07-14", "Number=P2", "TSql=c.FCustomer<>2"}) {
             const std::string conditions = PlanFilterConditions(ParsePlanFilter(filter, "chs"));
@@ -198,16 +210,19 @@ TEST_F(PageRewritesTest, PlanPagesGiveTheLiteralRowsInTheLiteralOrder) {
                     ExpectSamePlanRows(erp, PlanPageStatement(perCount, bound, conditions), perCount);
                     if (HasFatalFailure()) return;
                 }
+                SCOPED_TRACE(std::string(filter) + " group of " + bound);
+                ExpectSamePlanRows(erp, PlanGroupStatement(bound, conditions), 0);
+                if (HasFatalFailure()) return;
             }
         }
     }
-    std::cout << "[ cases    ] " << cases_ << " plan pages\n";
+    std::cout << "[ cases    ] " << cases_ << " plan pages and groups\n";
 }
 
-TEST_F(PageRewritesTest, BillAndContractPagesGiveTheLiteralRowsInTheLiteralOrder) {
+TEST_F(SqliteFormsTest, BillAndContractPagesGiveTheRowsOfTheTextInItsOrder) {
     for (unsigned seed = 1; seed <= 3; ++seed) {
         RandomErp erp(folder_.path() / ("keyed" + std::to_string(seed) + ".db"), seed);
-        for (const char* filter : {"", "FChecker>0", "FAmount>=10 OR FNumber='x'"}) {
+        for (const char* filter : {"", "FChecker>0", "FAmount>=10 OR FNumber='x'", "(FAmount<5) OR (FChecker IS NULL)"}) {
             for (const std::string& bound : erp.Bounds("t_RP_NewReceiveBill")) {
                 for (std::int32_t perCount = 0; perCount <= 32; ++perCount) {
                     for (std::int16_t pre : {0, 1}) {
@@ -234,9 +249,10 @@ TEST_F(PageRewritesTest, BillAndContractPagesGiveTheLiteralRowsInTheLiteralOrder
 }
 
 // The union table follows the plan tables through inserts, updates and
-// deletes, and a database without it is left as it is.
-TEST_F(PageRewritesTest, TheUnionTableFollowsThePlanTables) {
-    RandomErp erp(folder_.path() / "changes.db", 9);
+// deletes; a database without it runs the plan statements as their text.
+TEST_F(SqliteFormsTest, TheUnionTableFollowsThePlanTables) {
+    const auto path = folder_.path() / "changes.db";
+    RandomErp erp(path, 9);
     Database& db = const_cast<Database&>(erp.Db());
     db.Exec("UPDATE t_rp_plan_ar SET FDate='2025-07-14 00:00:00' WHERE FID % 3 = 0;"
             "DELETE FROM t_Rp_plan_ap WHERE FID % 4 = 0;"
@@ -248,10 +264,12 @@ TEST_F(PageRewritesTest, TheUnionTableFollowsThePlanTables) {
               RunRows(db, union_));
     EXPECT_EQ(RunRows(db, "SELECT COUNT(*) FROM t_rp_plan_union WHERE FRows < 1")[0][0], "0");
 
-    db.Exec("DROP TRIGGER tr_t_Rp_plan_ap_union_update");
-    EXPECT_FALSE(ReadRewriteSupport(db.get()).planUnion);
-    const std::string literal = erp.Translate(PlanPageStatement(10, "0x0000000000000000", ""));
-    EXPECT_EQ(RewritePageStatement(literal, ReadRewriteSupport(db.get())).find("t_rp_plan_union"), std::string::npos);
+    const Query page = PlanPageStatement(0, "0x0000000000000000", "");
+    const Rows literal = RunValues(db, erp.Translate(page.Text()));
+    db.Exec("DROP TABLE t_rp_plan_union");
+    SqliteConnection connection;
+    connection.ConnString("Provider=SQLite;Data Source=" + path.string());
+    EXPECT_EQ(connection.Run(page)->RecordCount(), static_cast<std::int32_t>(literal.size()));
 }
 
 }  // namespace
