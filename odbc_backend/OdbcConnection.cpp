@@ -2,9 +2,11 @@
 
 #include "odbc_backend/ConnectionTarget.h"
 #include "odbc_backend/OdbcSession.h"
+#include "odbc_backend/ParameterMarkers.h"
 #include "odbc_backend/SessionPool.h"
 #include "odbc_backend/StatementGuard.h"
 #include "sqlite_backend/ProviderError.h"
+#include "sqlite_backend/QueryForm.h"
 #include "sqlite_backend/TsqlTranslator.h"
 
 namespace ovardx::odbc {
@@ -34,17 +36,47 @@ Session& OdbcConnection::EnsureSession() {
     return *session_;
 }
 
-std::shared_ptr<Recordset> OdbcConnection::GetAnyRecordSet(std::string& sql) {
-    CheckSingleQuery(sql);
-    Session& session = EnsureSession();
+template <typename Action>
+std::shared_ptr<Recordset> OdbcConnection::DroppingBrokenSession(Action action) {
     try {
-        if (session.IsSqlite()) return session.Query(sqlite::TranslateTsql(sql, session.SqliteColumnTypes()));
-        return session.Query(sql);
+        return action();
     } catch (...) {
         // A lost connection is dropped, not pooled.
         if (session_ && session_->Broken()) session_.reset();
         throw;
     }
+}
+
+std::shared_ptr<Recordset> OdbcConnection::GetAnyRecordSet(std::string& sql) {
+    CheckSingleQuery(sql);
+    Session& session = EnsureSession();
+    return DroppingBrokenSession([&] {
+        if (session.IsSqlite()) return session.Query(sqlite::TranslateTsql(sql, session.SqliteColumnTypes()));
+        return session.Query(sql);
+    });
+}
+
+std::shared_ptr<Recordset> OdbcConnection::Run(const Query& query) {
+    std::string text = query.Text();
+    Session& session = EnsureSession();
+    const bool sqliteForm = session.IsSqlite() && !query.SqliteFormText().empty();
+    if (!session.IsSqlServer() && !sqliteForm) return GetAnyRecordSet(text);
+    CheckSingleQuery(text);
+    const std::vector<QueryParameter>& parameters = query.Parameters();
+    return DroppingBrokenSession([&] {
+        if (session.IsSqlServer()) {
+            std::vector<std::size_t> order(parameters.size());
+            for (std::size_t index = 0; index < order.size(); ++index) order[index] = index;
+            return session.RunPrepared(query.Template(), Bindings(parameters, order, session.NarrowTextReading()));
+        }
+        // The markers become positional before the host's pieces go in, so
+        // that a "?1" inside a host's literal stays text.
+        PositionalText positional = PositionalMarkers(query.SqliteFormText(), parameters.size());
+        Query form = query;
+        form.SqliteForm(std::move(positional.text));
+        const std::string sqlite = sqlite::SqliteFormOf(form, session.SqliteColumnTypes());
+        return session.RunPrepared(sqlite, Bindings(parameters, positional.order, session.NarrowTextReading()));
+    });
 }
 
 std::optional<Bytes> OdbcConnection::MinActiveRowVersion() {

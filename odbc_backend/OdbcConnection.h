@@ -30,6 +30,14 @@ class Session;
 // could write is kept. Errors raise ovardx::Error with the driver's
 // diagnostics (source "ODBC driver <name>"), never holding the password.
 //
+// Run prepares the library's statements and binds their parameters, each
+// with the SQL type of the column it is compared with (see Bindings): on
+// SQL Server the query's T-SQL template, host pieces as written; on SQLite
+// its SQLite form (numbered markers made positional, host pieces
+// translated), or the translated whole text where it has none. Through any
+// other DBMS the whole text runs as GetAnyRecordSet runs it. Either way the
+// whole text passes CheckSingleQuery first.
+//
 // One object is used on one thread at a time.
 class OdbcConnection final : public DatabaseConnection {
 public:
@@ -40,12 +48,18 @@ public:
 
     void ConnString(const std::string& connectString) override;
     std::shared_ptr<Recordset> GetAnyRecordSet(std::string& sql) override;
+    std::shared_ptr<Recordset> Run(const Query& query) override;
     void CloseConn() override;
     // On SQL Server: SELECT MIN_ACTIVE_ROWVERSION(). Elsewhere no limit.
     std::optional<Bytes> MinActiveRowVersion() override;
 
+    // The session the connection holds now, or null: for tests.
+    const Session* ActiveSession() const noexcept { return session_.get(); }
+
 private:
     Session& EnsureSession();
+    template <typename Action>
+    std::shared_ptr<Recordset> DroppingBrokenSession(Action action);
     void Release() noexcept;
 
     std::string connectString_;

@@ -15,6 +15,7 @@ namespace ovardx::odbc {
 namespace {
 
 std::atomic<std::uint64_t> logins{0};
+std::atomic<std::uint64_t> prepares{0};
 
 std::string InfoText(SQLHANDLE connection, SQLUSMALLINT info) {
     SQLWCHAR text[256] = {};
@@ -72,6 +73,8 @@ void CheckTimeout(SQLRETURN rc, SQLHANDLE statement, std::chrono::seconds limit,
 
 std::uint64_t LoginCount() noexcept { return logins.load(); }
 
+std::uint64_t PrepareCount() noexcept { return prepares.load(); }
+
 std::unique_ptr<Session> Session::Connect(const OdbcTarget& target) {
     std::unique_ptr<Session> session(new Session());
     session->context_ = target.context;
@@ -102,6 +105,13 @@ std::unique_ptr<Session> Session::Connect(const OdbcTarget& target) {
     session->sqlServer_ = dbms.starts_with("Microsoft SQL Server");
     Check(SQLSetConnectAttr(handle, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
           SQL_HANDLE_DBC, handle, sqlite::kOpenError, target.context, "Switching autocommit off");
+    // A driver that deletes prepared statements at a rollback (the cursor
+    // rollback behaviour SQL_CB_DELETE) has them prepared again after it.
+    SQLUSMALLINT rollbackBehaviour = SQL_CB_DELETE;
+    if (!SQL_SUCCEEDED(SQLGetInfo(handle, SQL_CURSOR_ROLLBACK_BEHAVIOR, &rollbackBehaviour, sizeof rollbackBehaviour,
+                                  nullptr)))
+        rollbackBehaviour = SQL_CB_DELETE;
+    session->rollbackDropsPrepared_ = rollbackBehaviour == SQL_CB_DELETE;
     // A hint the SQL Server drivers accept and do not enforce; never required.
     SQLSetConnectAttr(handle, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
     if (session->sqlite_) {
@@ -147,34 +157,103 @@ std::shared_ptr<Recordset> Session::Query(std::string_view sql) {
         CheckTimeout(rc, handle, limit, context_);
         if (rc != SQL_NO_DATA)
             Check(rc, SQL_HANDLE_STMT, handle, sqlite::kStatementError, context_, "Running a statement");
-        SQLSMALLINT count = 0;
-        Check(SQLNumResultCols(handle, &count), SQL_HANDLE_STMT, handle, sqlite::kStatementError, context_,
-              "Counting columns");
-        std::vector<ColumnInfo> columns;
-        for (SQLUSMALLINT column = 1; column <= count; ++column) columns.push_back(Describe(handle, column, context_));
-        const DateReading dates = sqlite_ ? DateReading::Text : DateReading::Native;
-        std::vector<std::vector<Variant>> rows;
-        for (;;) {
-            const SQLRETURN fetched = count > 0 ? SQLFetch(handle) : SQL_NO_DATA;
-            if (fetched == SQL_NO_DATA) break;
-            CheckTimeout(fetched, handle, limit, context_);
-            Check(fetched, SQL_HANDLE_STMT, handle, sqlite::kStatementError, context_, "Fetching a row");
-            std::vector<Variant> row;
-            row.reserve(columns.size());
-            for (SQLUSMALLINT column = 1; column <= count; ++column) {
-                const ColumnInfo& info = columns[column - 1u];
-                row.push_back(ReadColumnValue(handle, column, info.type, dates, info.name, context_));
-            }
-            rows.push_back(std::move(row));
-        }
-        std::vector<std::string> names;
-        for (ColumnInfo& info : columns) names.push_back(std::move(info.name));
-        return std::make_shared<Recordset>(std::move(names), std::move(rows));
+        return ReadRows(handle, limit);
     } catch (const Error&) {
         // Connection errors (08001, 08S01, ...) leave the session unusable.
         if (FirstSqlState(SQL_HANDLE_STMT, handle).starts_with("08")) broken_ = true;
         throw;
     }
+}
+
+SQLHANDLE Session::Prepared(const std::string& text) {
+    if (const auto found = preparedIndex_.find(text); found != preparedIndex_.end()) {
+        prepared_.splice(prepared_.begin(), prepared_, found->second);
+        return found->second->handle.get();
+    }
+    SQLHANDLE handle = SQL_NULL_HANDLE;
+    Check(SQLAllocHandle(SQL_HANDLE_STMT, connection_.get(), &handle), SQL_HANDLE_DBC, connection_.get(),
+          sqlite::kStatementError, context_, "Allocating a statement");
+    StatementHandle statement(handle);
+    ++prepares;
+    SQLRETURN rc = SQL_ERROR;
+    if (sqlite_) {
+        // Narrow UTF-8, as ExecDirect says.
+        std::string narrow = text;
+        rc = SQLPrepare(handle, reinterpret_cast<SQLCHAR*>(narrow.data()), SQL_NTS);
+    } else {
+        std::u16string wide = ToUtf16(text, "statement");
+        rc = SQLPrepareW(handle, reinterpret_cast<SQLWCHAR*>(wide.data()), SQL_NTS);
+    }
+    try {
+        Check(rc, SQL_HANDLE_STMT, handle, sqlite::kStatementError, context_, "Preparing a statement");
+    } catch (const Error&) {
+        if (FirstSqlState(SQL_HANDLE_STMT, handle).starts_with("08")) broken_ = true;
+        throw;
+    }
+    if (prepared_.size() >= kPreparedLimit) {
+        preparedIndex_.erase(prepared_.back().text);
+        prepared_.pop_back();
+    }
+    prepared_.push_front({text, std::move(statement)});
+    preparedIndex_.emplace(prepared_.front().text, prepared_.begin());
+    return handle;
+}
+
+void Session::Forget(const std::string& text) noexcept {
+    const auto found = preparedIndex_.find(text);
+    if (found == preparedIndex_.end()) return;
+    const auto entry = found->second;
+    preparedIndex_.erase(found);
+    prepared_.erase(entry);
+}
+
+std::shared_ptr<Recordset> Session::RunPrepared(const std::string& text, std::vector<BoundParameter> bindings) {
+    SQLHANDLE handle = Prepared(text);
+    lastBoundTypes_.clear();
+    for (const BoundParameter& bound : bindings) lastBoundTypes_.push_back({bound.sqlType, bound.columnSize});
+    try {
+        const std::chrono::seconds limit = LimitStatement(handle, context_);
+        BindAll(handle, bindings, context_);
+        const SQLRETURN rc = SQLExecute(handle);
+        CheckTimeout(rc, handle, limit, context_);
+        if (rc != SQL_NO_DATA)
+            Check(rc, SQL_HANDLE_STMT, handle, sqlite::kStatementError, context_, "Running a statement");
+        auto rows = ReadRows(handle, limit);
+        // The cursor ends and the bindings go with the buffers they point into.
+        SQLFreeStmt(handle, SQL_CLOSE);
+        SQLFreeStmt(handle, SQL_RESET_PARAMS);
+        return rows;
+    } catch (const Error&) {
+        if (FirstSqlState(SQL_HANDLE_STMT, handle).starts_with("08")) broken_ = true;
+        Forget(text);
+        throw;
+    }
+}
+
+std::shared_ptr<Recordset> Session::ReadRows(SQLHANDLE handle, std::chrono::seconds limit) {
+    SQLSMALLINT count = 0;
+    Check(SQLNumResultCols(handle, &count), SQL_HANDLE_STMT, handle, sqlite::kStatementError, context_,
+          "Counting columns");
+    std::vector<ColumnInfo> columns;
+    for (SQLUSMALLINT column = 1; column <= count; ++column) columns.push_back(Describe(handle, column, context_));
+    const DateReading dates = sqlite_ ? DateReading::Text : DateReading::Native;
+    std::vector<std::vector<Variant>> rows;
+    for (;;) {
+        const SQLRETURN fetched = count > 0 ? SQLFetch(handle) : SQL_NO_DATA;
+        if (fetched == SQL_NO_DATA) break;
+        CheckTimeout(fetched, handle, limit, context_);
+        Check(fetched, SQL_HANDLE_STMT, handle, sqlite::kStatementError, context_, "Fetching a row");
+        std::vector<Variant> row;
+        row.reserve(columns.size());
+        for (SQLUSMALLINT column = 1; column <= count; ++column) {
+            const ColumnInfo& info = columns[column - 1u];
+            row.push_back(ReadColumnValue(handle, column, info.type, dates, info.name, context_));
+        }
+        rows.push_back(std::move(row));
+    }
+    std::vector<std::string> names;
+    for (ColumnInfo& info : columns) names.push_back(std::move(info.name));
+    return std::make_shared<Recordset>(std::move(names), std::move(rows));
 }
 
 const sqlite::ColumnTypes& Session::SqliteColumnTypes() {
@@ -197,6 +276,10 @@ bool Session::Rollback() noexcept {
     if (broken_) return false;
     const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, connection_.get(), SQL_ROLLBACK);
     if (!SQL_SUCCEEDED(rc)) broken_ = true;
+    if (broken_ || rollbackDropsPrepared_) {
+        preparedIndex_.clear();
+        prepared_.clear();
+    }
     return !broken_;
 }
 
