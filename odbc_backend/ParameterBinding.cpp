@@ -96,7 +96,8 @@ SQLPOINTER BufferOf(BoundParameter& bound) {
         case SQL_C_WCHAR:
             return bound.wide.data();
         default:
-            return bound.bytes.data();
+            // An empty vector may have no storage; drivers refuse a null buffer.
+            return bound.bytes.empty() ? static_cast<SQLPOINTER>(&bound.indicator) : bound.bytes.data();
     }
 }
 

@@ -11,13 +11,18 @@
 #include <cstdlib>
 #include <regex>
 
+#include <sqlext.h>
+
+#include "data_key/DeletionStatements.h"
 #include "erp/DemoDatabase.h"
 #include "erp/ErpComponents.h"
 #include "erp/OdbcDemoTarget.h"
 #include "erp/SqlServerDemoDatabase.h"
 #include "odbc_backend/OdbcConnection.h"
+#include "odbc_backend/OdbcSession.h"
 #include "ovardx/clsContract.h"
 #include "ovardx/clsDataKey.h"
+#include "sqlite_backend/SqliteConnection.h"
 #include "tests/odbc/ExportKinds.h"
 #include "tests/support/DemoDatabaseFixture.h"
 
@@ -126,6 +131,26 @@ TEST_F(SqlServerEndToEndTest, MinActiveRowVersionFollowsTransactionsInFlight) {
         EXPECT_EQ(*held, *idle);
         connection.CloseConn();
     }  // rolled back
+}
+
+// The server receives the statement's template once and each bound with
+// its column's type: int and binary(8), as FType and FTimeStamp are.
+TEST_F(SqlServerEndToEndTest, AStatementIsPreparedOnceWithTypedParameters) {
+    odbc::OdbcConnection server;
+    server.ConnString(ServerConnectString());
+    sqlite::SqliteConnection embedded;
+    embedded.ConnString("Provider=SQLite;Data Source=" + embedded_.string());
+    const std::uint64_t before = odbc::PrepareCount();
+    // Row versions are the server's own: the values that change are the kinds.
+    for (const std::int16_t changeType : {1, 2}) {
+        SCOPED_TRACE(changeType);
+        const Query query = DeletionPageStatement(changeType, 0, "0x0000000000000000");
+        EXPECT_EQ(server.Run(query)->RecordCount(), embedded.Run(query)->RecordCount());
+        using Bound = odbc::Session::BoundType;
+        ASSERT_NE(server.ActiveSession(), nullptr);
+        EXPECT_EQ(server.ActiveSession()->LastBoundTypes(), (std::vector<Bound>{{SQL_INTEGER, 10}, {SQL_BINARY, 8}}));
+    }
+    EXPECT_EQ(odbc::PrepareCount() - before, 1u);
 }
 
 // On a server the ERP's own components save and delete (the stand-ins write
