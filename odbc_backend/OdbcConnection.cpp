@@ -49,6 +49,10 @@ std::shared_ptr<Recordset> OdbcConnection::DroppingBrokenSession(Action action) 
 
 std::shared_ptr<Recordset> OdbcConnection::GetAnyRecordSet(std::string& sql) {
     CheckSingleQuery(sql);
+    return RunText(sql);
+}
+
+std::shared_ptr<Recordset> OdbcConnection::RunText(const std::string& sql) {
     Session& session = EnsureSession();
     return DroppingBrokenSession([&] {
         if (session.IsSqlite()) return session.Query(sqlite::TranslateTsql(sql, session.SqliteColumnTypes()));
@@ -57,11 +61,11 @@ std::shared_ptr<Recordset> OdbcConnection::GetAnyRecordSet(std::string& sql) {
 }
 
 std::shared_ptr<Recordset> OdbcConnection::Run(const Query& query) {
-    std::string text = query.Text();
+    const std::string text = query.Text();
+    CheckSingleQuery(text);
     Session& session = EnsureSession();
     const bool sqliteForm = session.IsSqlite() && !query.SqliteFormText().empty();
-    if (!session.IsSqlServer() && !sqliteForm) return GetAnyRecordSet(text);
-    CheckSingleQuery(text);
+    if (!session.IsSqlServer() && !sqliteForm) return RunText(text);
     const std::vector<QueryParameter>& parameters = query.Parameters();
     return DroppingBrokenSession([&] {
         if (session.IsSqlServer()) {

@@ -58,6 +58,8 @@ public:
 
 private:
     Session& EnsureSession();
+    // Runs a checked text: translated on SQLite, as it stands elsewhere.
+    std::shared_ptr<Recordset> RunText(const std::string& sql);
     template <typename Action>
     std::shared_ptr<Recordset> DroppingBrokenSession(Action action);
     void Release() noexcept;
