@@ -175,6 +175,18 @@ TEST_F(OdbcPreparedTest, AStatementIsPreparedOncePerSessionWhateverItsValues) {
     EXPECT_EQ(odbc_.ActiveSession()->PreparedCount(), 2u);
 }
 
+// The pool hands the session on with what it prepared, where the driver
+// keeps prepared statements over the rollback that ends a call.
+TEST_F(OdbcPreparedTest, ALaterCallOnThePooledSessionPreparesNothingAgain) {
+    const Query query = Lookup("0x00", "A", "x");
+    const std::uint64_t before = odbc::PrepareCount();
+    for (int call = 0; call < 3; ++call) {
+        EXPECT_EQ(Ids(odbc_, query), (std::vector<std::int64_t>{1, 2, 3}));
+        odbc_.CloseConn();
+    }
+    EXPECT_EQ(odbc::PrepareCount() - before, 1u);
+}
+
 TEST_F(OdbcPreparedTest, ParametersArriveWithTheirTypes) {
     Query query("test.types");
     query.Sql("SELECT ")
