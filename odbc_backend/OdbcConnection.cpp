@@ -4,8 +4,8 @@
 #include "odbc_backend/OdbcSession.h"
 #include "odbc_backend/SessionPool.h"
 #include "odbc_backend/StatementGuard.h"
-#include "sqlite_backend/ProviderError.h"
-#include "sqlite_backend/TsqlTranslator.h"
+#include "database/ProviderError.h"
+#include "tsql/TsqlTranslator.h"
 
 namespace ovardx::odbc {
 

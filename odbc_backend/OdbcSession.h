@@ -8,7 +8,7 @@
 #include "odbc_backend/OdbcHandles.h"
 #include "odbc_backend/OleDbMapping.h"
 #include "ovardx/DatabaseConnection.h"
-#include "sqlite_backend/ColumnTypes.h"
+#include "database/ColumnTypes.h"
 
 namespace ovardx::odbc {
 

@@ -3,8 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sqlite_backend/ProviderError.h"
-#include "sqlite_backend/TsqlTranslator.h"
+#include "database/ProviderError.h"
+#include "tsql/TsqlTranslator.h"
 
 namespace ovardx::sqlite {
 

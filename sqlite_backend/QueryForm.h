@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "database/ColumnTypes.h"
 #include "ovardx/Query.h"
-#include "sqlite_backend/ColumnTypes.h"
 
 namespace ovardx::sqlite {
 
