@@ -1,7 +1,7 @@
 #include "components/DispatchingConnection.h"
 
+#include "database/ProviderError.h"
 #include "odbc_backend/OdbcConnection.h"
-#include "sqlite_backend/ProviderError.h"
 #include "sqlite_backend/SqliteConnection.h"
 
 namespace ovardx {

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "database/StatementClock.h"
 #include "erp/DecimalColumn.h"
 #include "erp/ErpComponents.h"
 #include "ovardx/Error.h"
 #include "ovardx/TrialRun.h"
 #include "ovardx/ValueDictionary.h"
-#include "sqlite_backend/StatementClock.h"
 
 namespace ovardx::erp {
 

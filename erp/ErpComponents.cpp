@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "database/StatementClock.h"
 #include "erp/BillUpdaterStandIn.h"
 #include "erp/ContractUpdaterStandIn.h"
 #include "ovardx/ComponentRegistry.h"
@@ -15,7 +16,6 @@
 #include "sqlite_backend/ConnectionString.h"
 #include "sqlite_backend/FileStamp.h"
 #include "sqlite_backend/HandlePool.h"
-#include "sqlite_backend/StatementClock.h"
 
 namespace ovardx::erp {
 

@@ -5,11 +5,11 @@
 
 #include <vector>
 
+#include "database/ProviderError.h"
 #include "object_library/Text.h"
 #include "odbc_backend/ConnectionTarget.h"
 #include "odbc_backend/OdbcHandles.h"
 #include "odbc_backend/OdbcText.h"
-#include "sqlite_backend/ProviderError.h"
 
 namespace ovardx::erp {
 

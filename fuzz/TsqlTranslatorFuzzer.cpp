@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string>
 
+#include "database/ColumnTypes.h"
 #include "ovardx/Error.h"
-#include "sqlite_backend/ColumnTypes.h"
 #include "sqlite_backend/SqliteHandle.h"
-#include "sqlite_backend/TsqlTranslator.h"
+#include "tsql/TsqlTranslator.h"
 
 namespace {
 

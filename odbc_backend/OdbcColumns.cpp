@@ -7,7 +7,7 @@
 
 #include "odbc_backend/OdbcDiagnostics.h"
 #include "odbc_backend/OdbcText.h"
-#include "sqlite_backend/ProviderError.h"
+#include "database/ProviderError.h"
 
 namespace ovardx::odbc {
 

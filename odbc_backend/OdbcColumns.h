@@ -7,7 +7,7 @@
 
 #include "odbc_backend/OdbcDiagnostics.h"
 #include "ovardx/Variant.h"
-#include "sqlite_backend/ColumnValue.h"
+#include "database/ColumnValue.h"
 
 namespace ovardx::odbc {
 

@@ -5,9 +5,9 @@
 #include "odbc_backend/ParameterMarkers.h"
 #include "odbc_backend/SessionPool.h"
 #include "odbc_backend/StatementGuard.h"
-#include "sqlite_backend/ProviderError.h"
-#include "sqlite_backend/QueryForm.h"
-#include "sqlite_backend/TsqlTranslator.h"
+#include "database/ProviderError.h"
+#include "tsql/QueryForm.h"
+#include "tsql/TsqlTranslator.h"
 
 namespace ovardx::odbc {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "object_library/Text.h"
-#include "sqlite_backend/ProviderError.h"
+#include "database/ProviderError.h"
 
 namespace ovardx::odbc {
 

@@ -10,7 +10,7 @@
 #include "odbc_backend/OdbcConnectionString.h"
 #include "odbc_backend/OdbcHandles.h"
 #include "odbc_backend/OdbcText.h"
-#include "sqlite_backend/ProviderError.h"
+#include "database/ProviderError.h"
 
 namespace ovardx::odbc {
 

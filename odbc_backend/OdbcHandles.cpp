@@ -1,7 +1,7 @@
 #include "odbc_backend/OdbcHandles.h"
 
 #include "odbc_backend/OdbcDiagnostics.h"
-#include "sqlite_backend/ProviderError.h"
+#include "database/ProviderError.h"
 
 namespace ovardx::odbc {
 

@@ -7,8 +7,8 @@
 #include "odbc_backend/OdbcColumns.h"
 #include "odbc_backend/OdbcText.h"
 #include "ovardx/CallControl.h"
-#include "sqlite_backend/ProviderError.h"
-#include "sqlite_backend/StatementClock.h"
+#include "database/ProviderError.h"
+#include "database/StatementClock.h"
 
 namespace ovardx::odbc {
 

@@ -13,7 +13,7 @@
 #include "odbc_backend/OleDbMapping.h"
 #include "odbc_backend/ParameterBinding.h"
 #include "ovardx/DatabaseConnection.h"
-#include "sqlite_backend/ColumnTypes.h"
+#include "database/ColumnTypes.h"
 
 namespace ovardx::odbc {
 

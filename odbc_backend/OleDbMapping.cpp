@@ -5,7 +5,7 @@
 #include <map>
 
 #include "object_library/Text.h"
-#include "sqlite_backend/ProviderError.h"
+#include "database/ProviderError.h"
 
 namespace ovardx::odbc {
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "odbc_backend/OdbcText.h"
-#include "sqlite_backend/ProviderError.h"
+#include "database/ProviderError.h"
 
 namespace ovardx::odbc {
 

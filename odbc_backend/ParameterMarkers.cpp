@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sqlite_backend/ProviderError.h"
+#include "database/ProviderError.h"
 
 namespace ovardx::odbc {
 

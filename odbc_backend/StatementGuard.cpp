@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "ovardx/Error.h"
-#include "sqlite_backend/ProviderError.h"
-#include "sqlite_backend/TsqlTokenizer.h"
+#include "database/ProviderError.h"
+#include "tsql/TsqlTokenizer.h"
 
 namespace ovardx::odbc {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "database/ProviderError.h"
 #include "object_library/Text.h"
-#include "sqlite_backend/ProviderError.h"
 
 namespace ovardx::sqlite {
 

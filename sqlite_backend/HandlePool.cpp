@@ -8,9 +8,9 @@
 #include <atomic>
 #include <deque>
 
+#include "database/StatementClock.h"
 #include "ovardx/Error.h"
-#include "sqlite_backend/StatementClock.h"
-#include "sqlite_backend/TsqlTokenizer.h"
+#include "tsql/TsqlTokenizer.h"
 
 namespace ovardx::sqlite {
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "sqlite_backend/ColumnTypes.h"
 #include "sqlite_backend/FileStamp.h"
 #include "sqlite_backend/ReadOnlyGuard.h"
+#include "sqlite_backend/SchemaColumnTypes.h"
 #include "sqlite_backend/SqliteHandle.h"
 #include "sqlite_backend/StatementCache.h"
 

@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include "sqlite_backend/ProviderError.h"
+#include "database/ProviderError.h"
 #include "sqlite_backend/SqliteHandle.h"
 
 namespace ovardx::sqlite {

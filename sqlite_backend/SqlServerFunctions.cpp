@@ -9,10 +9,10 @@
 
 #include "ovardx/Error.h"
 #include "sqlite_backend/DateTimeCollation.h"
-#include "sqlite_backend/SqlServerConversions.h"
-#include "sqlite_backend/SqlServerDates.h"
-#include "sqlite_backend/SqlServerStrings.h"
 #include "sqlite_backend/SqliteHandle.h"
+#include "tsql/SqlServerConversions.h"
+#include "tsql/SqlServerDates.h"
+#include "tsql/SqlServerStrings.h"
 
 namespace ovardx::sqlite {
 

@@ -9,12 +9,12 @@
 
 #include "ovardx/Error.h"
 #include "registry/LibrarySettings.h"
-#include "sqlite_backend/ColumnValue.h"
+#include "sqlite_backend/ColumnReader.h"
 #include "sqlite_backend/ConnectionString.h"
 #include "sqlite_backend/HandlePool.h"
-#include "sqlite_backend/QueryForm.h"
+#include "tsql/QueryForm.h"
 #include "sqlite_backend/StatementCache.h"
-#include "sqlite_backend/TsqlTranslator.h"
+#include "tsql/TsqlTranslator.h"
 
 namespace ovardx::sqlite {
 

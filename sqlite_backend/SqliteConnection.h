@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "database/ColumnTypes.h"
 #include "ovardx/DatabaseConnection.h"
-#include "sqlite_backend/ColumnTypes.h"
 #include "sqlite_backend/HandlePool.h"
 #include "sqlite_backend/SqliteHandle.h"
 #include "sqlite_backend/StatementCache.h"

@@ -10,6 +10,42 @@
 
 namespace ovardx::sqlite {
 
+namespace {
+
+// The kind of failure an SQLite result code stands for: the server cannot
+// serve now (locked, busy, full, read-only, unopenable, I/O error, out of
+// memory, interrupted) is Unavailable; anything else is Internal.
+FailureKind KindOfSqliteCode(int code) noexcept {
+    switch (code & 0xFF) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_FULL:
+        case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+        case SQLITE_IOERR:
+        case SQLITE_NOMEM:
+        case SQLITE_INTERRUPT: return FailureKind::Unavailable;
+        default: return FailureKind::Internal;
+    }
+}
+
+// Virtual machine steps between two looks at the clock: a few microseconds
+// of work, so a look costs little and a stop comes promptly.
+constexpr int kStepsBetweenChecks = 1000;
+
+int OnProgress(void*) noexcept {
+    const StatementClock* running = RunningStatement::Current();
+    return running != nullptr && running->Check() != StatementClock::Verdict::Running ? 1 : 0;
+}
+
+// Installs the progress handler on a connection: every few thousand virtual
+// machine steps it asks the running statement's clock, and interrupts the
+// statement (SQLITE_INTERRUPT) once it has run out or its call was
+// cancelled. Statements stepped without a RunningStatement run unwatched.
+void WatchStatements(sqlite3* db) noexcept { sqlite3_progress_handler(db, kStepsBetweenChecks, OnProgress, nullptr); }
+
+}  // namespace
+
 void RaiseSqliteError(int code, sqlite3* db, std::int32_t number, std::string_view context) {
     // The handle's message belongs to the latest call on it; without a handle
     // only the code's generic text is known.

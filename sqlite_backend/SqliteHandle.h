@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "database/ProviderError.h"
+#include "database/StatementClock.h"
 #include "ovardx/Variant.h"
-#include "sqlite_backend/ProviderError.h"
-#include "sqlite_backend/StatementClock.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "sqlite_backend/ColumnValue.h"
+#include "database/ColumnValue.h"
 #include "sqlite_backend/SqliteHandle.h"
 
 namespace ovardx::sqlite {

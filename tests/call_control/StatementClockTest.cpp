@@ -1,4 +1,4 @@
-#include "sqlite_backend/StatementClock.h"
+#include "database/StatementClock.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

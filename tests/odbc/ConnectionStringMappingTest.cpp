@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "database/ProviderError.h"
 #include "odbc_backend/ConnectionTarget.h"
 #include "odbc_backend/OdbcColumns.h"
 #include "odbc_backend/OdbcConnectionString.h"
 #include "odbc_backend/OdbcDrivers.h"
 #include "odbc_backend/OleDbMapping.h"
 #include "ovardx/Error.h"
-#include "sqlite_backend/ProviderError.h"
 
 namespace ovardx::odbc {
 namespace {

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "components/DispatchingConnection.h"
+#include "database/ProviderError.h"
+#include "database/StatementClock.h"
 #include "odbc_backend/ConnectionTarget.h"
 #include "odbc_backend/OdbcConnection.h"
 #include "odbc_backend/OdbcDiagnostics.h"
@@ -14,10 +16,8 @@
 #include "ovardx/CallControl.h"
 #include "ovardx/Error.h"
 #include "registry/LibrarySettings.h"
-#include "sqlite_backend/ProviderError.h"
 #include "sqlite_backend/SqliteConnection.h"
 #include "sqlite_backend/SqliteHandle.h"
-#include "sqlite_backend/StatementClock.h"
 #include "tests/odbc/OdbcTestDriver.h"
 #include "tests/support/DemoDatabaseFixture.h"
 #include "tests/support/ErrorOf.h"

@@ -15,7 +15,7 @@
 #include "odbc_backend/ParameterMarkers.h"
 #include "ovardx/Error.h"
 #include "ovardx/Query.h"
-#include "sqlite_backend/ProviderError.h"
+#include "database/ProviderError.h"
 #include "sqlite_backend/SqliteConnection.h"
 #include "sqlite_backend/SqliteHandle.h"
 #include "tests/odbc/OdbcTestDriver.h"

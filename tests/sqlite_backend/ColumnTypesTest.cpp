@@ -1,4 +1,5 @@
-#include "sqlite_backend/ColumnTypes.h"
+#include "database/ColumnTypes.h"
+#include "sqlite_backend/SchemaColumnTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "database/ProviderError.h"
 #include "ovardx/Error.h"
-#include "sqlite_backend/ProviderError.h"
 
 namespace ovardx::sqlite {
 namespace {

@@ -12,7 +12,7 @@
 #include "SqliteTestDatabase.h"
 #include "erp/ErpSchema.h"
 #include "ovardx/Error.h"
-#include "sqlite_backend/ColumnValue.h"
+#include "sqlite_backend/ColumnReader.h"
 #include "sqlite_backend/SqliteConnection.h"
 
 namespace ovardx::sqlite {

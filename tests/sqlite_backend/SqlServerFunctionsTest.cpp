@@ -5,7 +5,7 @@
 
 #include "ovardx/Error.h"
 #include "sqlite_backend/SqliteHandle.h"
-#include "sqlite_backend/TsqlTranslator.h"
+#include "tsql/TsqlTranslator.h"
 
 namespace ovardx::sqlite {
 namespace {

@@ -10,10 +10,10 @@
 #include <thread>
 
 #include "SqliteTestDatabase.h"
+#include "database/ProviderError.h"
 #include "ovardx/Error.h"
 #include "registry/LibrarySettings.h"
 #include "sqlite_backend/FileStamp.h"
-#include "sqlite_backend/ProviderError.h"
 #include "tests/support/ErrorOf.h"
 
 namespace ovardx::sqlite {

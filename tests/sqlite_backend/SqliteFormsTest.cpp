@@ -22,12 +22,12 @@
 #include "ovardx/Query.h"
 #include "ovardx/Variant.h"
 #include "receive_bill/BillStatements.h"
-#include "sqlite_backend/ColumnTypes.h"
-#include "sqlite_backend/QueryForm.h"
+#include "tsql/QueryForm.h"
+#include "sqlite_backend/SchemaColumnTypes.h"
 #include "sqlite_backend/SqliteConnection.h"
 #include "sqlite_backend/SqliteHandle.h"
-#include "sqlite_backend/TsqlTranslator.h"
 #include "tests/sqlite_backend/SqliteTestDatabase.h"
+#include "tsql/TsqlTranslator.h"
 
 namespace ovardx::sqlite {
 namespace {

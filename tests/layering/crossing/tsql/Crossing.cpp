@@ -1,0 +1,2 @@
+// Fixture for the layering check: the translation including a backend.
+#  include <odbc_backend/OdbcSession.h>
