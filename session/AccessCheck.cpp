@@ -17,12 +17,12 @@ namespace {
 
 constexpr std::int64_t kWebServiceRight = 0x00100000;
 
-// A short-lived connection of the checks' own, released without CloseConn.
-// Its statements read one state of the database, so a connection that can
-// tell the state answers them from what it read before while nothing changed.
-std::shared_ptr<DatabaseConnection> OwnConnection() {
+// The gate's one connection, released without CloseConn. Its statements
+// read one state of the database.
+std::shared_ptr<DatabaseConnection> GateConnection() {
+    const std::string connectString = GetConnectString();
     auto connection = ComponentRegistry::Create<DatabaseConnection>(kConnectionProgId);
-    connection->ConnString(GetConnectString());
+    connection->ConnString(connectString);
     connection->HoldSnapshot();
     return connection;
 }
@@ -66,15 +66,14 @@ std::int32_t GetActiveUserID(DatabaseConnection& connection) noexcept {
     }
 }
 
-bool IsAdministrator() noexcept {
+bool IsAdministrator(DatabaseConnection& connection) noexcept {
     try {
-        auto connection = OwnConnection();
-        const std::optional<std::int32_t> activeUser = UserToCheck(*connection);
+        const std::optional<std::int32_t> activeUser = UserToCheck(connection);
         if (!activeUser) return false;
         const std::int32_t userId = *activeUser;
         // No blank before "AND t_Group.FGroupID": the server reads the number
         // and the keyword as two tokens.
-        auto rows = OpenRecordset(*connection, Query("access.administrator")
+        auto rows = OpenRecordset(connection, Query("access.administrator")
                                                    .Sql("SELECT t_User.FUserID FROM t_Group, t_User "
                                                         "WHERE t_Group.FUserID = t_User.FUserID "
                                                         "AND t_User.FUserID = ")
@@ -89,12 +88,11 @@ bool IsAdministrator() noexcept {
     }
 }
 
-bool HasWebServiceAccess() {
-    auto connection = OwnConnection();
-    const std::optional<std::int32_t> activeUser = UserToCheck(*connection);
+bool HasWebServiceAccess(DatabaseConnection& connection) {
+    const std::optional<std::int32_t> activeUser = UserToCheck(connection);
     if (!activeUser) return false;
     const std::int32_t userId = *activeUser;
-    auto rows = OpenRecordset(*connection, Query("access.web-service-right")
+    auto rows = OpenRecordset(connection, Query("access.web-service-right")
                                                .Sql("SELECT * FROM t_AccessControl WHERE  FObjectType=16 AND FUserID=")
                                                .Integer(SqlType::Int, userId)
                                                .SqliteForm("SELECT * FROM t_AccessControl WHERE FObjectType=16 AND FUserID=?1"));
@@ -107,11 +105,13 @@ bool HasWebServiceAccess() {
 bool AuthorizeSession(const std::string& strPropsString, std::string& strError) noexcept {
     std::string language = "chs";
     try {
-        ParsePropsString(strPropsString);
+        StorePropsString(strPropsString);
+        const auto connection = GateConnection();
+        ReadServicePack(*connection);
         language = GetPropFromString(strPropsString, "language");
         // Both checks always run, in this order.
-        const bool administrator = IsAdministrator();
-        const bool webServiceAccess = HasWebServiceAccess();
+        const bool administrator = IsAdministrator(*connection);
+        const bool webServiceAccess = HasWebServiceAccess(*connection);
         if (administrator || webServiceAccess) return true;
         strError = LoadLocalizedText(kNotAuthorizedText, language);
         return CallFailed(FailureKind::AccessRefused, ErrorRecord{0, kRuntimeSource, strError});

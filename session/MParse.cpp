@@ -101,6 +101,12 @@ std::string ReadPropValue(std::string& text) {
 }
 
 bool ParsePropsString(const std::string& strPropsString) {
+    StorePropsString(strPropsString);
+    ReadServicePack();
+    return true;
+}
+
+void StorePropsString(const std::string& strPropsString) {
     t_sessionProperties = PropertyCollection{};
     SetSessionCommandTimeout(std::nullopt);
     std::string rest = strPropsString;
@@ -114,8 +120,6 @@ bool ParsePropsString(const std::string& strPropsString) {
     // Before the probe: its statement runs under the limit too.
     SetSessionCommandTimeout(CommandTimeoutOf(t_sessionProperties));
     GetPropValue("Setuptype");
-    ReadServicePack();
-    return true;
 }
 
 std::string GetPropValue(std::string_view key) { return t_sessionProperties.Get(key); }
@@ -159,7 +163,11 @@ void ReadServicePack() {
     const auto connection = ComponentRegistry::Create<DatabaseConnection>(kConnectionProgId);
     connection->ConnString(connectString);
     connection->HoldSnapshot();
-    const std::shared_ptr<Recordset> rows = connection->Run(
+    ReadServicePack(*connection);
+}
+
+void ReadServicePack(DatabaseConnection& connection) {
+    const std::shared_ptr<Recordset> rows = connection.Run(
         Query("session.service-pack").Sql(kServicePackSql).SqliteForm(kServicePackSql));
     if (!rows) RaiseRuntime(errnum::kObjectRequired, "the service pack query answered no recordset");
     if (rows->Eof()) return;

@@ -9,6 +9,8 @@
 
 namespace ovardx {
 
+class DatabaseConnection;
+
 // The key/value pairs of a property string. Keys compare without regard to
 // ASCII letter case and each key is stored once; values are text.
 class PropertyCollection {
@@ -48,6 +50,11 @@ inline constexpr const char* kCommandTimeoutKey = "CommandTimeout";
 // stops at the first empty key.
 bool ParsePropsString(const std::string& strPropsString);
 
+// ParsePropsString without the probe: the pairs stored, the statement time
+// limit set and "Setuptype" required, with the same failures. For a caller
+// that probes on a connection of its own (ReadServicePack(connection)).
+void StorePropsString(const std::string& strPropsString);
+
 // The value stored under key in SessionProperties; an absent key raises 5.
 std::string GetPropValue(std::string_view key);
 // GetPropValue("ConnectString").
@@ -70,6 +77,9 @@ std::string GetPropFromString(const std::string& strPropsString, const std::stri
 // a failing statement, no recordset (424) or a null FValue (94) raise. The
 // connection is released without CloseConn.
 void ReadServicePack();
+// The same probe on the caller's connection, whose connection string the
+// caller has set; the connection is left open.
+void ReadServicePack(DatabaseConnection& connection);
 // What the last probe on this thread read ("" when none or no row).
 const std::string& ServicePack();
 

@@ -115,7 +115,7 @@ TEST_F(ClsArapPlanTest, ReusesOneConnectionAndClosesItOnRelease) {
         clsArapPlan plan;
         ASSERT_TRUE(Export(plan, 5, "").ok);
         ASSERT_TRUE(Export(plan, 5, "").ok);
-        EXPECT_EQ(created, 2 * 3 + 1);  // three per gate, one for the object
+        EXPECT_EQ(created, 2 * 1 + 1);  // one per gate, one for the object
         EXPECT_EQ(recording.Log().closeCalls, 2);
     }
     EXPECT_EQ(recording.Log().closeCalls, 3);  // released with the object
