@@ -34,17 +34,6 @@ void AppendJsonText(std::string& out, std::string_view text) {
     out += '"';
 }
 
-const char* OutcomeName(ovardx::ContractImportCheck::Outcome outcome) {
-    using Outcome = ovardx::ContractImportCheck::Outcome;
-    switch (outcome) {
-        case Outcome::New: return "new";
-        case Outcome::Update: return "update";
-        case Outcome::Skip: return "skip";
-        case Outcome::Refused: return "refused";
-    }
-    return "refused";
-}
-
 std::string ReportJson(const std::vector<ovardx::ContractImportCheck>& checks) {
     std::string out = "[";
     for (const ovardx::ContractImportCheck& check : checks) {

@@ -46,6 +46,17 @@ struct ContractImportCheck {
     std::string strError;  // Refused: the three-line error text (in "chs")
 };
 
+// The outcome as reports name it: "new", "update", "skip" or "refused".
+constexpr const char* OutcomeName(ContractImportCheck::Outcome outcome) {
+    switch (outcome) {
+        case ContractImportCheck::Outcome::New: return "new";
+        case ContractImportCheck::Outcome::Update: return "update";
+        case ContractImportCheck::Outcome::Skip: return "skip";
+        case ContractImportCheck::Outcome::Refused: return "refused";
+    }
+    return "refused";
+}
+
 // Exchanges contracts (t_RPContract) with their entry lines and collection
 // plans with the ERP: exports them as "Contract" documents, one page per
 // call, oldest change first, and imports such documents through the ERP's

@@ -147,17 +147,8 @@ TEST(ProbeKeyConfigTest, NoneOrRequiredElseRefusedWithItsLine) {
 
 // One service per suite, on its own database, so that its counters hold
 // exactly this suite's traffic.
-class ServeObservabilityTest : public DemoDatabaseSuite {
+class ServeObservabilityTest : public RunningServiceSuite {
 protected:
-    static void SetUpTestSuite() {
-        DemoDatabaseSuite::SetUpTestSuite();
-        erp::RegisterErpComponents();
-        service_ = std::make_unique<RunningService>(TestConfig(DatabasePath()));
-    }
-    static void TearDownTestSuite() {
-        service_.reset();
-        DemoDatabaseSuite::TearDownTestSuite();
-    }
 
     // A client that neither asks for nor unpacks compressed answers.
     static httplib::Client PlainClient() {
@@ -174,7 +165,6 @@ protected:
         return result->body;
     }
 
-    static inline std::unique_ptr<RunningService> service_;
 };
 
 TEST_F(ServeObservabilityTest, TheAccessLineDescribesTheAnswerAndNoSecret) {

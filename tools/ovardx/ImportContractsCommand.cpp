@@ -51,15 +51,6 @@ private:
     int& saved_;
 };
 
-const char* OutcomeName(ContractImportCheck::Outcome outcome) {
-    switch (outcome) {
-        case ContractImportCheck::Outcome::New: return "new";
-        case ContractImportCheck::Outcome::Update: return "update";
-        case ContractImportCheck::Outcome::Skip: return "skip";
-        case ContractImportCheck::Outcome::Refused: return "refused";
-    }
-    return "refused";
-}
 
 // One line per contract, a line per unresolved reference under it, then the
 // totals. Refused contracts make the exit status 1: a real import would

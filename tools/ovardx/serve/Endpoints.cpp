@@ -342,20 +342,6 @@ void Endpoints::ImportContracts(const HttpRequest& req, HttpResponse& res, const
     if (status == 503) res.SetHeader("Retry-After", "1");
 }
 
-namespace {
-
-const char* OutcomeName(ContractImportCheck::Outcome outcome) {
-    switch (outcome) {
-        case ContractImportCheck::Outcome::New: return "new";
-        case ContractImportCheck::Outcome::Update: return "update";
-        case ContractImportCheck::Outcome::Skip: return "skip";
-        case ContractImportCheck::Outcome::Refused: return "refused";
-    }
-    return "refused";
-}
-
-}  // namespace
-
 // 200 with one finding per contract, refused ones included: the document was
 // checked. A failure of the check itself maps as an import's would.
 void Endpoints::ValidateContracts(HttpResponse& res, const std::string& props, const std::string& xml,
