@@ -45,7 +45,7 @@ namespace ovardx::sqlite {
 // neither translated nor prepared again.
 //
 // Run takes a library statement: a SingleReadOnly connection runs the
-// SQLite form its Part defines beside the T-SQL (see Query::SqliteForm),
+// SQLite form its subsystem defines beside the T-SQL (see Query::SqliteForm),
 // with the host's pieces translated, prepared once per handle and kept by
 // the statement's id, and binds the parameters; a statement without a form,
 // or whose form the database cannot run (an older schema without a table

@@ -43,10 +43,10 @@ struct QueryParameter {
     std::string literal;
 };
 
-// One statement as the Part that runs it defines it: a stable id naming the
+// One statement as the subsystem that runs it defines it: a stable id naming the
 // statement ("plan.page"), its T-SQL text made of fixed text, parameters and
 // T-SQL the host supplied (a filter condition), and optionally the form the
-// embedded SQLite database runs for it, which the Part writes beside the
+// embedded SQLite database runs for it, which the subsystem writes beside the
 // T-SQL so that a change to one shows beside the other.
 //
 // Text() is the whole T-SQL text, each parameter written as its literal:
@@ -57,7 +57,7 @@ class OVARDX_EXPORT Query {
 public:
     explicit Query(std::string_view id) : id_(id) {}
 
-    // Appends fixed text of the Part.
+    // Appends fixed text of the statement.
     Query& Sql(std::string_view text);
     // Appends T-SQL the host supplied, kept as written.
     Query& HostSql(HostPiece kind, std::string_view text);
@@ -72,7 +72,7 @@ public:
 
     // The SQLite form: SQLite text with ?1, ?2, ... standing for the
     // parameters in order and the host's pieces, translated, where "{host}"
-    // stands, in order. Empty when the Part gives none: the backend then
+    // stands, in order. Empty when the subsystem gives none: the backend then
     // translates the T-SQL text. It must give the same rows in the same
     // order as the T-SQL text does (where that text states no order of
     // ties, the form states one).

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "erp/DemoData.h"
+#include "ovardx/AccessGate.h"
+#include "ovardx/CallControl.h"
 #include "ovardx/ComponentRegistry.h"
 #include "sqlite_backend/SqliteConnection.h"
 #include "tests/support/DemoDatabaseFixture.h"
@@ -161,6 +163,34 @@ TEST_F(AccessCheckTest, FailingAccessTestReachesTheGateButFailingGroupTestDoesNo
     EXPECT_FALSE(AuthorizeSession(PropsFor(DatabasePath(), erp::kAdministratorUserId), error));
     EXPECT_NE(error.find(std::to_string(kInjectedFault)), std::string::npos) << error;
     EXPECT_NE(error.find(kInjectedFaultSource), std::string::npos);
+}
+
+// CheckAccess answers the gate's verdict, its kind telling a refusal from a
+// failure, and runs the gate's statements only.
+TEST_F(AccessCheckTest, CheckAccessAnswersTheGateAloneWithTheKindOfItsVerdict) {
+    const struct {
+        std::string props;
+        bool admitted;
+        FailureKind kind;
+    } cases[] = {
+        {PropsFor(DatabasePath(), erp::kWebServiceUserId), true, FailureKind::None},
+        {PropsFor(DatabasePath(), erp::kForbiddenAdministratorId), false, FailureKind::AccessRefused},
+        {PropsFor(DatabasePath(), erp::kPlainUserId), false, FailureKind::AccessRefused},
+        {PropsFor("/nonexistent/erp.db", erp::kAdministratorUserId), false, FailureKind::Unavailable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.props);
+        RecordingScope recording;
+        std::string error = "stale";
+        EXPECT_EQ(CheckAccess(c.props, error), c.admitted);
+        EXPECT_EQ(LastCallFailure().Kind, c.kind);
+        EXPECT_EQ(error.empty(), c.admitted) << error;
+        if (c.kind == FailureKind::AccessRefused) {
+            EXPECT_EQ(error, kRefusalChs);
+        }
+        for (const std::string& statement : recording.Statements())
+            EXPECT_EQ(statement.rfind("SELECT", 0), 0u) << statement;
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The SQLite forms the Parts define beside their page statements give
+// The SQLite forms the subsystems define beside their page statements give
 // exactly the rows of the statement's T-SQL text as translated, in the same
 // order, on randomized databases built to hit what could tell them apart: plan
 // entries equal in both plan tables, the same date written in other forms,

@@ -1,4 +1,4 @@
-// Every statement of the Parts, with values that find rows, gives through
+// Every statement of the subsystems, with values that find rows, gives through
 // its SQLite form the columns, rows, values and order that its T-SQL text
 // gives as translated, on the demo database.
 #include <gtest/gtest.h>

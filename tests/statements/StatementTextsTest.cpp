@@ -1,4 +1,4 @@
-// The statements the Parts define, pinned: the id, the whole T-SQL text a
+// The statements the subsystems define, pinned: the id, the whole T-SQL text a
 // connection that takes text receives, and the typed parameters in order.
 // The text is the one SQL Server gets, so a change to it must show here.
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 
+#include "ovardx/AccessGate.h"
 #include "ovardx/CallControl.h"
 #include "ovardx/ComponentRegistry.h"
 #include "ovardx/DatabaseConnection.h"
@@ -164,13 +165,15 @@ ImportResult ImportDeletions(const std::string& props, std::int16_t billType, co
     return result;
 }
 
-GateVerdict ProbeGate(const std::string& props) {
-    // Kind 0 is no document kind: with no records the import answers true
-    // once the gate let the user in, and touches nothing.
-    const ImportResult probe = ImportDeletions(props, 0, "<Delete/>");
-    if (probe.ok) return {GateVerdict::Kind::Admitted, {}};
-    if (probe.kind == FailureKind::AccessRefused) return {GateVerdict::Kind::Refused, probe.error};
-    return {GateVerdict::Kind::Failed, probe.error};
+GateVerdict AskGate(const std::string& props) {
+    try {
+        std::string text;
+        if (CheckAccess(props, text)) return {GateVerdict::Kind::Admitted, {}};
+        if (LastKind() == FailureKind::AccessRefused) return {GateVerdict::Kind::Refused, text};
+        return {GateVerdict::Kind::Failed, text};
+    } catch (...) {
+        return {GateVerdict::Kind::Failed, CaughtText()};
+    }
 }
 
 std::string CheckDatabase(const std::string& connectString) {

@@ -62,13 +62,13 @@ ValidationResult ValidateContracts(const std::string& props, const std::string& 
                                    const ContractImportOptions& options);
 ImportResult ImportDeletions(const std::string& props, std::int16_t billType, const std::string& xml);
 
-// What the library's access gate says about the user of props, learnt from
-// a call that changes nothing (a deletion import of an empty document).
+// What the library's access gate says about the user of props; runs the
+// gate alone (CheckAccess), nothing else.
 struct GateVerdict {
     enum class Kind { Admitted, Refused, Failed } kind = Kind::Failed;
     std::string text;  // the refusal, or the error text
 };
-GateVerdict ProbeGate(const std::string& props);
+GateVerdict AskGate(const std::string& props);
 
 // Whether the database answers: reads its service pack row through the
 // library's connection component. Answers the error text, empty when fine.

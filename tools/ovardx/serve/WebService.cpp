@@ -59,7 +59,7 @@ void CheckBeforeServing(const ServeConfig& config, LogSink& log) {
     if (const std::string error = CheckDatabase(config.connectString); !error.empty())
         throw ConfigError("the database of connect-string does not answer: " + scrub(error));
     for (const ApiKey& key : config.keys) {
-        const GateVerdict gate = ProbeGate(BuildPropsString(config.connectString, key.user, config.setupType,
+        const GateVerdict gate = AskGate(BuildPropsString(config.connectString, key.user, config.setupType,
                                                             key.language, config.commandTimeoutSeconds));
         if (gate.kind == GateVerdict::Kind::Failed)
             throw ConfigError("the access check of key '" + key.id + "' fails: " + scrub(gate.text));
