@@ -1,10 +1,11 @@
-// What the C interface adds around the classes: version, memory, the ERP's
-// component stand-ins and the thread's message hook.
+// What the C interface adds around the classes: version, memory, the access
+// check, the ERP's component stand-ins and the thread's message hook.
 #include <cstdlib>
 
 #include "c_api/Boundary.h"
 #include "c_api/UserInterrupt.h"
 #include "erp/ErpComponents.h"
+#include "ovardx/AccessGate.h"
 #include "ovardx/CallControl.h"
 #include "ovardx/Error.h"
 #include "ovardx/MessageHook.h"
@@ -45,6 +46,16 @@ void ovardx_free(void* text) { std::free(text); }
 int ovardx_last_failure_kind(void) { return FailureKindNumber(ovardx::LastCallFailure().Kind); }
 
 const char* ovardx_last_failure_kind_name(void) { return ovardx::FailureKindName(ovardx::LastCallFailure().Kind); }
+
+int ovardx_check_access(const char* props, char** error) {
+    if (error != nullptr) *error = nullptr;
+    return Guarded(props, error, [&] {
+        std::string text;
+        const bool admitted = ovardx::CheckAccess(TextIn(props), text);
+        if (!admitted) HandOver(error, CopyForCaller(text));
+        return admitted;
+    });
+}
 
 int ovardx_register_erp_stand_ins(char** error) {
     if (error != nullptr) *error = nullptr;

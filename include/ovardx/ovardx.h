@@ -77,6 +77,15 @@ OVARDX_EXPORT int ovardx_libversion_number(void);
 OVARDX_EXPORT void ovardx_free(void* text);
 
 /*
+ * Whether the access gate admits the user of props, and nothing else: the
+ * check every call runs first (C++: CheckAccess in ovardx/AccessGate.h).
+ * Answers 1 when admitted; else 0 with the gate's text in *error (the
+ * refusal, or the error text), and ovardx_last_failure_kind() tells
+ * ACCESS_REFUSED from a failure. error may be NULL.
+ */
+OVARDX_EXPORT int ovardx_check_access(const char* props, char** error);
+
+/*
  * Registers the stand-ins of the ERP's business components for the
  * embedded SQLite database ("tessaCustomer.RPContractUpdate",
  * "tessaBill.NewBillUpdate"), as the ovardx tool does, replacing earlier

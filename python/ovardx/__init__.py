@@ -152,6 +152,18 @@ def version():
     return _native.lib.ovardx_libversion().decode("ascii")
 
 
+def check_access(props):
+    """Whether the access gate admits the user of props, running the gate
+    alone: True when admitted, False with last_failure_kind()
+    "access-refused" when refused; any other failure raises Error."""
+    answer, (error,) = _call(_native.lib.ovardx_check_access, props.encode("utf-8"), _OUT)
+    if answer:
+        return True
+    if last_failure_kind() == "access-refused":
+        return False
+    raise _failure(error)
+
+
 def register_erp_stand_ins():
     """Registers the stand-ins of the ERP's business components for the
     embedded SQLite database, so that imports can save and delete there, as

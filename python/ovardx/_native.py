@@ -50,6 +50,7 @@ _PROTOTYPES = {
     "ovardx_cancellation_release": (None, [Handle]),
     "ovardx_cancellation_cancel": (None, [Handle]),
     "ovardx_set_thread_cancellation": (Int, [Handle]),
+    "ovardx_check_access": (Int, [Text, Out]),
     "ovardx_register_erp_stand_ins": (Int, [Out]),
     "ovardx_set_message_hook": (Int, [MESSAGE_HOOK, ctypes.c_void_p]),
     "ovardx_arap_plan_create": (Int, [HandleOut, Out]),

@@ -156,6 +156,13 @@ static void TestLastFailureKind(ovardx_arap_plan* plan) {
         ovardx_free(xml);
         ovardx_free(next);
     }
+    /* The gate alone answers the same kinds. */
+    char* refusal = NULL;
+    CHECK(ovardx_check_access(guest, &refusal) == 0);
+    CHECK(ovardx_last_failure_kind() == OVARDX_FAILURE_ACCESS_REFUSED && refusal != NULL);
+    ovardx_free(refusal);
+    CHECK(ovardx_check_access(admin, NULL) == 1);
+    CHECK(ovardx_last_failure_kind() == OVARDX_FAILURE_NONE);
     /* A NULL argument is the caller's too. */
     char* next = NULL;
     CHECK(ovardx_arap_plan_export(plan, admin, NULL, 1, NULL, &next, NULL, NULL) == 0);

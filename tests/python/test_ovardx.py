@@ -140,6 +140,14 @@ class FailureKindTest(DemoDatabaseTest):
             plan.Export(self.admin, per_count=1)
             self.assertEqual(ovardx.last_failure_kind(), "none")
 
+    def test_check_access_answers_the_gate_alone(self):
+        self.assertTrue(ovardx.check_access(self.admin))
+        self.assertFalse(ovardx.check_access(props(self.database, user=19)))
+        self.assertEqual(ovardx.last_failure_kind(), "access-refused")
+        with self.assertRaises(ovardx.Error) as raised:
+            ovardx.check_access(props("/nonexistent/erp.db"))
+        self.assertEqual(raised.exception.kind, "unavailable")
+
 
 # A bill filter that counts without end and never holds.
 ENDLESS = ("FBillID IN (SELECT n FROM (WITH r(n) AS (SELECT 1 UNION ALL SELECT CAST(n AS INT) + 1 FROM r) "
