@@ -13,6 +13,12 @@
 // included). Times and rates are wall-clock: the
 // import waits on the disk for every contract the stand-in commits. Last,
 // the peak memory of importing a 100 MB document.
+//
+// The import into the empty copy is set beside its durable-write floor: the
+// rows it wrote, written again straight through SQLite into another empty
+// copy, statements prepared once, one durable transaction per contract. Both
+// report CPU and wall time per contract; the import's cpu_vs_floor and
+// wall_vs_floor are the ratios, the floor run right after each import.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -25,6 +31,7 @@
 
 #include "bench/BenchDatabase.h"
 #include "bench/ChildPeakMemory.h"
+#include "bench/DurableWrites.h"
 #include "components/BuiltInComponents.h"
 #include "erp/ErpComponents.h"
 #include "ovardx/BusinessComponents.h"
@@ -51,9 +58,10 @@ public:
     const std::string& Document() const { return document_; }
     std::int64_t Contracts() const { return contracts_; }
 
-    // A copy of the database without contracts, for one import.
-    std::filesystem::path EmptyCopy() const {
-        const auto copy = folder_ / "empty.db";
+    // A copy of the database without contracts, for one import (or one
+    // run of the floor, under another name).
+    std::filesystem::path EmptyCopy(const char* name = "empty.db") const {
+        const auto copy = folder_ / name;
         // The stand-in keeps its connection to the last copy open; close it
         // and its log before the file is replaced.
         erp::CloseErpDatabases();
@@ -130,19 +138,168 @@ void BM_ReadContractDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadContractDocument)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// The header columns the contract component writes, in its order; the
+// line columns after FContractID.
+constexpr const char* kFloorHeaderColumns =
+    "FRP, FSystemType, FContractTypeID, FContractNo, FContractName, FDate, FCustomer, FDepartment, FEmployee,"
+    " FCurrencyID, FExchangeRate, FTotalAmountFor, FTotalAmount, FCashDiscount, FExplanation, FText,"
+    " FReceiveAmountFor";
+constexpr const char* kFloorEntryColumns =
+    "FIndex, FProductID, FUnitID, FQuantity, FPriceFor, FTaxPriceFor, FTaxRate, FBusinessDiscountRate,"
+    " FBusinessDiscountFor, FAmountFor, FTaxFor, FAmountIncludeTaxFor, FExplanation";
+constexpr const char* kFloorSchemeColumns = "FIndex, FReceiveDate, FAmountFor, FCurrencyID, FExchangeRate";
+
+// Everything the import wrote but the contracts' new UUIDs, which are random.
+constexpr const char* kImportedRows[] = {
+    "SELECT FContractID, FRP, FSystemType, FContractTypeID, FContractNo, FContractName, FDate, FCustomer,"
+    " FDepartment, FEmployee, FCurrencyID, FExchangeRate, FTotalAmountFor, FTotalAmount, FReceiveAmountFor,"
+    " FCashDiscount, FExplanation, FText, FXItemID, FStatus, FModifyTime FROM t_RPContract ORDER BY FContractID",
+    "SELECT * FROM t_rpcontractentry ORDER BY FEntryID",
+    "SELECT * FROM t_rpcontractscheme ORDER BY FEntryID",
+};
+
+// The rows of one import, read back from a copy the library imported into,
+// for the floor to write again: per contract its header and its lines.
+class ContractFloor {
+public:
+    static const ContractFloor& Get() {
+        static const ContractFloor floor;
+        return floor;
+    }
+
+    // Writes every contract into the empty copy at path, each in its own
+    // durable transaction.
+    void Write(const std::string& path) const {
+        FloorConnection connection(path);
+        FloorStatement begin(connection, "BEGIN IMMEDIATE");
+        FloorStatement commit(connection, "COMMIT");
+        FloorStatement header(connection, (std::string("INSERT INTO t_RPContract (") + kFloorHeaderColumns +
+                                           ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13,"
+                                           " ?14, ?15, ?16, ?17)").c_str());
+        FloorStatement entry(connection, (std::string("INSERT INTO t_rpcontractentry (FContractID, ") +
+                                          kFloorEntryColumns +
+                                          ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)")
+                                             .c_str());
+        FloorStatement scheme(connection, (std::string("INSERT INTO t_rpcontractscheme (FContractID, ") +
+                                           kFloorSchemeColumns + ") VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+                                              .c_str());
+        std::size_t nextEntry = 0, nextScheme = 0;
+        const auto& entries = entries_.Rows();
+        const auto& schemes = schemes_.Rows();
+        for (const auto& row : headers_.Rows()) {
+            // The first column is the contract id in the imported copy.
+            const std::int64_t imported = sqlite3_value_int64(row[0]);
+            begin.Run();
+            header.Bind({row.begin() + 1, row.end()});
+            header.Run();
+            const sqlite3_int64 id = sqlite3_last_insert_rowid(connection.get());
+            for (; nextEntry < entries.size() && sqlite3_value_int64(entries[nextEntry][0]) == imported; ++nextEntry) {
+                sqlite3_bind_int64(entry.get(), 1, id);
+                entry.Bind({entries[nextEntry].begin() + 1, entries[nextEntry].end()}, 2);
+                entry.Run();
+            }
+            for (; nextScheme < schemes.size() && sqlite3_value_int64(schemes[nextScheme][0]) == imported;
+                 ++nextScheme) {
+                sqlite3_bind_int64(scheme.get(), 1, id);
+                scheme.Bind({schemes[nextScheme].begin() + 1, schemes[nextScheme].end()}, 2);
+                scheme.Run();
+            }
+            commit.Run();
+        }
+    }
+
+    ContractFloor(const ContractFloor&) = delete;
+    ContractFloor& operator=(const ContractFloor&) = delete;
+
+private:
+    ContractFloor() {
+        const ContractData& data = ContractData::Get();
+        const std::string imported = ImportOnce(data);
+        {
+            const FloorConnection connection(imported);
+            headers_ = CapturedRows::Read(
+                connection, (std::string("SELECT FContractID, ") + kFloorHeaderColumns +
+                             " FROM t_RPContract ORDER BY FContractID").c_str());
+            entries_ = CapturedRows::Read(connection, (std::string("SELECT FContractID, ") + kFloorEntryColumns +
+                                                       " FROM t_rpcontractentry ORDER BY FContractID, FEntryID")
+                                                          .c_str());
+            schemes_ = CapturedRows::Read(connection, (std::string("SELECT FContractID, ") + kFloorSchemeColumns +
+                                                       " FROM t_rpcontractscheme ORDER BY FContractID, FEntryID")
+                                                          .c_str());
+        }
+        // The floor is only a floor if it writes what the import wrote.
+        const std::string floor = data.EmptyCopy("floor.db").string();
+        Write(floor);
+        for (const char* rows : kImportedRows)
+            if (DumpRows(imported, rows) != DumpRows(floor, rows))
+                throw std::runtime_error(std::string("the floor writes other rows than the import: ") + rows);
+    }
+
+    static std::string ImportOnce(const ContractData& data) {
+        const std::string copy = data.EmptyCopy("imported.db").string();
+        std::string props = BenchDatabase::PropsFor(copy), error;
+        clsContract contract;
+        if (!contract.Import(props, data.Document(), error)) throw std::runtime_error(error);
+        erp::CloseErpDatabases();
+        return copy;
+    }
+
+    CapturedRows headers_, entries_, schemes_;
+};
+
+void CountTimes(benchmark::State& state, const char* prefix, const RunTimes& total, std::int64_t contracts) {
+    const double runs = static_cast<double>(state.iterations()) * static_cast<double>(contracts);
+    state.counters[std::string(prefix) + "cpu_us/contract"] = total.cpuSeconds * 1e6 / runs;
+    state.counters[std::string(prefix) + "wall_us/contract"] = total.wallSeconds * 1e6 / runs;
+}
+
 void BM_ImportIntoEmptyCopy(benchmark::State& state) {
     const ContractData& data = ContractData::Get();
+    const ContractFloor& floor = ContractFloor::Get();
+    RunTimes import, floorTimes;
     for (auto _ : state) {
         state.PauseTiming();
         std::string props = BenchDatabase::PropsFor(data.EmptyCopy());
         clsContract contract;
         state.ResumeTiming();
-        std::string error;
-        if (!contract.Import(props, data.Document(), error)) state.SkipWithError(error.c_str());
+        const RunTimes once = Measure([&] {
+            std::string error;
+            if (!contract.Import(props, data.Document(), error)) state.SkipWithError(error.c_str());
+        });
+        state.PauseTiming();
+        const std::string floorCopy = data.EmptyCopy("floor.db").string();
+        const RunTimes floorOnce = Measure([&] { floor.Write(floorCopy); });
+        state.ResumeTiming();
+        import.cpuSeconds += once.cpuSeconds;
+        import.wallSeconds += once.wallSeconds;
+        floorTimes.cpuSeconds += floorOnce.cpuSeconds;
+        floorTimes.wallSeconds += floorOnce.wallSeconds;
     }
     CountContracts(state, data.Contracts());
+    CountTimes(state, "", import, data.Contracts());
+    CountTimes(state, "floor_", floorTimes, data.Contracts());
+    state.counters["cpu_vs_floor"] = import.cpuSeconds / floorTimes.cpuSeconds;
+    state.counters["wall_vs_floor"] = import.wallSeconds / floorTimes.wallSeconds;
 }
-BENCHMARK(BM_ImportIntoEmptyCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ImportIntoEmptyCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The floor alone, at the import's rate.
+void BM_DurableWriteFloor(benchmark::State& state) {
+    const ContractData& data = ContractData::Get();
+    const ContractFloor& floor = ContractFloor::Get();
+    RunTimes total;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string copy = data.EmptyCopy("floor.db").string();
+        state.ResumeTiming();
+        const RunTimes once = Measure([&] { floor.Write(copy); });
+        total.cpuSeconds += once.cpuSeconds;
+        total.wallSeconds += once.wallSeconds;
+    }
+    CountContracts(state, data.Contracts());
+    CountTimes(state, "", total, data.Contracts());
+}
+BENCHMARK(BM_DurableWriteFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_ImportSkippingExistingContracts(benchmark::State& state) {
     const ContractData& data = ContractData::Get();

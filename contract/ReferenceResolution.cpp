@@ -53,16 +53,18 @@ std::int32_t ReferenceResolver::operator()(const ValueDictionary& reference, std
     if (!KnowsReferenceClass(itemClassName)) return 0;
     // The class name and id name the table and class; the values follow
     // them, each ended by a character no text of them can hold unescaped.
-    std::string key = std::string(itemClassName) + '\0' + std::to_string(itemClassId);
+    key_.assign(itemClassName);
+    key_ += '\0';
+    key_ += std::to_string(itemClassId);
     for (const std::string* part : {&fields.uuid, &fields.number, &fields.name}) {
-        key += '\0';
-        key += std::to_string(part->size());
-        key += ':';
-        key += *part;
+        key_ += '\0';
+        key_ += std::to_string(part->size());
+        key_ += ':';
+        key_ += *part;
     }
-    if (auto known = known_.find(key); known != known_.end()) return known->second;
+    if (auto known = known_.find(key_); known != known_.end()) return known->second;
     const std::int32_t id = Resolve(connection_, fields, itemClassName, itemClassId, checkByUuid_);
-    known_.emplace(std::move(key), id);
+    known_.emplace(key_, id);
     return id;
 }
 

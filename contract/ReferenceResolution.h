@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 
@@ -40,7 +40,8 @@ public:
 private:
     DatabaseConnection& connection_;
     bool checkByUuid_;
-    std::map<std::string, std::int32_t, std::less<>> known_;
+    std::unordered_map<std::string, std::int32_t> known_;
+    std::string key_;  // the key of the reference asked for, its buffer kept between calls
 };
 
 // FContractID of the first contract with that UUID, or 0.

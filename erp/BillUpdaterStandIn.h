@@ -11,8 +11,9 @@ namespace ovardx::erp {
 inline constexpr const char* kBillUpdaterSource = "tessaBill.NewBillUpdate";
 
 // The ERP's bill component for the embedded database
-// ("tessaBill.NewBillUpdate"). Each call opens the database named by the
-// property string's "ConnectString" and closes it again.
+// ("tessaBill.NewBillUpdate"). Each call works on the calling thread's kept
+// connection to the database named by the property string's
+// "ConnectString" (ErpDatabase), with its statement kept prepared on it.
 class BillUpdaterStandIn final : public BillUpdater {
 public:
     // Deletes the bill with that id whose FRP matches receivable (true: FRP

@@ -16,12 +16,19 @@ namespace ovardx::erp {
 
 namespace {
 
+// Runs one kept statement that returns no rows (transaction control).
+void RunKept(ErpConnection& connection, std::string_view sql) {
+    const StatementRun run(connection, sql);
+    run->Step();
+}
+
 // BEGIN IMMEDIATE on construction, or a savepoint inside the transaction
 // a trial run keeps open; rolls back unless Commit ran.
 class Transaction {
 public:
-    explicit Transaction(sqlite::Database& db) : db_(db), nested_(sqlite3_get_autocommit(db.get()) == 0) {
-        db_.Exec(nested_ ? "SAVEPOINT contract_save" : "BEGIN IMMEDIATE");
+    explicit Transaction(ErpConnection& connection)
+        : connection_(connection), nested_(sqlite3_get_autocommit(connection.Db().get()) == 0) {
+        RunKept(connection_, nested_ ? "SAVEPOINT contract_save" : "BEGIN IMMEDIATE");
     }
     ~Transaction() {
         if (!committed_) {
@@ -29,7 +36,11 @@ public:
                 // Also in a call stopped by its time limit or cancelled: the
                 // thread keeps the connection, which must not keep the lock.
                 const sqlite::UnstoppableStatements undo;
-                db_.Exec(nested_ ? "ROLLBACK TO contract_save; RELEASE contract_save" : "ROLLBACK");
+                if (nested_) {
+                    RunKept(connection_, "ROLLBACK TO contract_save");
+                    RunKept(connection_, "RELEASE contract_save");
+                } else
+                    RunKept(connection_, "ROLLBACK");
             } catch (...) {
                 // Closing the connection rolls back as well.
             }
@@ -38,12 +49,12 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     void Commit() {
-        db_.Exec(nested_ ? "RELEASE contract_save" : "COMMIT");
+        RunKept(connection_, nested_ ? "RELEASE contract_save" : "COMMIT");
         committed_ = true;
     }
 
 private:
-    sqlite::Database& db_;
+    ErpConnection& connection_;
     const bool nested_;
     bool committed_ = false;
 };
@@ -71,12 +82,32 @@ Variant Amount(const ValueDictionary& record, std::string_view key) {
     return DecimalColumnValue(record.GetValue(key), key, kContractUpdaterSource);
 }
 
-// What the import hands over; FReceiveAmountFor is the ERP's own and is
-// written for a new contract only (see InsertHeader).
-constexpr std::string_view kHeaderColumns =
-    "FRP=?1, FSystemType=?2, FContractTypeID=?3, FContractNo=?4, FContractName=?5, FDate=?6, FCustomer=?7,"
-    " FDepartment=?8, FEmployee=?9, FCurrencyID=?10, FExchangeRate=?11, FTotalAmountFor=?12,"
-    " FTotalAmount=?13, FCashDiscount=?14, FExplanation=?15, FText=?16";
+// What the import hands over, ?1 to ?16 (see BindHeader); FReceiveAmountFor
+// is the ERP's own and is written for a new contract only.
+constexpr std::string_view kInsertHeader =
+    "INSERT INTO t_RPContract (FRP, FSystemType, FContractTypeID, FContractNo, FContractName,"
+    " FDate, FCustomer, FDepartment, FEmployee, FCurrencyID, FExchangeRate, FTotalAmountFor,"
+    " FTotalAmount, FCashDiscount, FExplanation, FText, FReceiveAmountFor)"
+    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)";
+constexpr std::string_view kUpdateHeader =
+    "UPDATE t_RPContract SET FRP=?1, FSystemType=?2, FContractTypeID=?3, FContractNo=?4, FContractName=?5,"
+    " FDate=?6, FCustomer=?7, FDepartment=?8, FEmployee=?9, FCurrencyID=?10, FExchangeRate=?11,"
+    " FTotalAmountFor=?12, FTotalAmount=?13, FCashDiscount=?14, FExplanation=?15, FText=?16"
+    " WHERE FContractID=?17";
+constexpr std::string_view kTakenNumber =
+    "SELECT FContractID FROM t_RPContract WHERE FRP=?1 AND FContractNo=?2 AND FSystemType=?3"
+    " AND FContractNo<>''";
+constexpr std::string_view kClearEntries = "DELETE FROM t_rpcontractentry WHERE FContractID=?1";
+constexpr std::string_view kClearSchemes = "DELETE FROM t_rpcontractscheme WHERE FContractID=?1";
+constexpr std::string_view kInsertEntry =
+    "INSERT INTO t_rpcontractentry (FContractID, FIndex, FProductID, FUnitID, FQuantity,"
+    " FPriceFor, FTaxPriceFor, FTaxRate, FBusinessDiscountRate, FBusinessDiscountFor,"
+    " FAmountFor, FTaxFor, FAmountIncludeTaxFor, FExplanation)"
+    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)";
+constexpr std::string_view kInsertScheme =
+    "INSERT INTO t_rpcontractscheme (FContractID, FIndex, FReceiveDate, FAmountFor,"
+    " FCurrencyID, FExchangeRate) VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+constexpr std::string_view kDeleteContract = "DELETE FROM t_RPContract WHERE FContractID=?1 AND (FRP<>0)=?2";
 
 void BindHeader(sqlite::Statement& statement, const ValueDictionary& header) {
     const Variant exchangeRate = Amount(header, "FExchangeRate");
@@ -104,94 +135,84 @@ void BindHeader(sqlite::Statement& statement, const ValueDictionary& header) {
     statement.Bind(16, header.GetValue("FText"));
 }
 
-std::int64_t InsertHeader(sqlite::Database& db, const ValueDictionary& header) {
-    sqlite::Statement insert(db,
-                             "INSERT INTO t_RPContract (FRP, FSystemType, FContractTypeID, FContractNo, FContractName,"
-                             " FDate, FCustomer, FDepartment, FEmployee, FCurrencyID, FExchangeRate, FTotalAmountFor,"
-                             " FTotalAmount, FCashDiscount, FExplanation, FText, FReceiveAmountFor)"
-                             " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)");
-    BindHeader(insert, header);
-    insert.Bind(17, Amount(header, "FReceiveAmountFor"));
-    insert.Step();
-    return db.LastInsertRowId();
+std::int64_t InsertHeader(ErpConnection& connection, const ValueDictionary& header) {
+    const StatementRun insert(connection, kInsertHeader);
+    BindHeader(*insert, header);
+    insert->Bind(17, Amount(header, "FReceiveAmountFor"));
+    insert->Step();
+    return connection.Db().LastInsertRowId();
 }
 
 // A new contract may not take the number of one saved meanwhile (by another
 // import that also found none): checked inside the write transaction, so no
 // other writer can come between the check and the insert.
-void RefuseTakenNumber(sqlite::Database& db, const ValueDictionary& header) {
-    sqlite::Statement twin(db,
-                           "SELECT FContractID FROM t_RPContract WHERE FRP=?1 AND FContractNo=?2 AND FSystemType=?3"
-                           " AND FContractNo<>''");
-    twin.Bind(1, header.GetValue("FRP"));
-    twin.Bind(2, header.GetValue("FContractNo"));
-    twin.Bind(3, header.GetValue("FSystemType"));
-    if (!twin.Step()) return;
+void RefuseTakenNumber(ErpConnection& connection, const ValueDictionary& header) {
+    const StatementRun twin(connection, kTakenNumber);
+    twin->Bind(1, header.GetValue("FRP"));
+    twin->Bind(2, header.GetValue("FContractNo"));
+    twin->Bind(3, header.GetValue("FSystemType"));
+    if (!twin->Step()) return;
     Raise(kIntegrityViolation, kContractUpdaterSource,
           "合同号已存在 (FContractNo " + header.GetValue("FContractNo").ToText() + ", FRP " +
               header.GetValue("FRP").ToText() + ", FSystemType " + header.GetValue("FSystemType").ToText() +
-              ", FContractID " + std::to_string(twin.ColumnInt64(0)) + ")");
+              ", FContractID " + std::to_string(twin->ColumnInt64(0)) + ")");
 }
 
-void ReplaceHeader(sqlite::Database& db, const ValueDictionary& header, std::int64_t id) {
-    sqlite::Statement update(db, std::string("UPDATE t_RPContract SET ") + std::string(kHeaderColumns) +
-                                     " WHERE FContractID=?17");
-    BindHeader(update, header);
-    update.Bind(17, id);
-    update.Step();
-    if (db.Changes() == 0)
+void ReplaceHeader(ErpConnection& connection, const ValueDictionary& header, std::int64_t id) {
+    const StatementRun update(connection, kUpdateHeader);
+    BindHeader(*update, header);
+    update->Bind(17, id);
+    update->Step();
+    if (connection.Db().Changes() == 0)
         Raise(errnum::kApplicationError, kContractUpdaterSource,
               "合同不存在 (FContractID " + std::to_string(id) + ")", FailureKind::NotFound);
 }
 
-void ReplaceLines(sqlite::Database& db, std::int64_t id, const ValueVector& schemes, const ValueVector& entries) {
-    sqlite::Statement clearEntries(db, "DELETE FROM t_rpcontractentry WHERE FContractID=?1");
-    clearEntries.Bind(1, id);
-    clearEntries.Step();
-    sqlite::Statement clearSchemes(db, "DELETE FROM t_rpcontractscheme WHERE FContractID=?1");
-    clearSchemes.Bind(1, id);
-    clearSchemes.Step();
+void ClearLines(ErpConnection& connection, std::string_view sql, std::int64_t id) {
+    const StatementRun clear(connection, sql);
+    clear->Bind(1, id);
+    clear->Step();
+}
 
-    sqlite::Statement entry(db,
-                            "INSERT INTO t_rpcontractentry (FContractID, FIndex, FProductID, FUnitID, FQuantity,"
-                            " FPriceFor, FTaxPriceFor, FTaxRate, FBusinessDiscountRate, FBusinessDiscountFor,"
-                            " FAmountFor, FTaxFor, FAmountIncludeTaxFor, FExplanation)"
-                            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
+void ReplaceLines(ErpConnection& connection, std::int64_t id, const ValueVector& schemes,
+                  const ValueVector& entries) {
+    ClearLines(connection, kClearEntries, id);
+    ClearLines(connection, kClearSchemes, id);
+
+    const StatementRun entry(connection, kInsertEntry);
     std::int64_t index = 0;
     for (const Variant& item : entries) {
         const ValueDictionary& line = RecordOf(item);
-        entry.Reset();
-        entry.Bind(1, id);
-        entry.Bind(2, ++index);
-        entry.Bind(3, line.GetValue("FProductID"));
-        entry.Bind(4, line.GetValue("FUnitID"));
-        entry.Bind(5, Amount(line, "FQuantity"));
-        entry.Bind(6, Amount(line, "FPriceFor"));
-        entry.Bind(7, Amount(line, "FTaxPriceFor"));
-        entry.Bind(8, Amount(line, "FTaxRate"));
-        entry.Bind(9, Amount(line, "FBusinessDiscountRate"));
-        entry.Bind(10, Amount(line, "FBusinessDiscountFor"));
-        entry.Bind(11, Amount(line, "FAmountFor"));
-        entry.Bind(12, Amount(line, "FTaxFor"));
-        entry.Bind(13, Amount(line, "FAmountIncludeTaxFor"));
-        entry.Bind(14, Optional(line, "FExplanation"));
-        entry.Step();
+        entry->Reset();
+        entry->Bind(1, id);
+        entry->Bind(2, ++index);
+        entry->Bind(3, line.GetValue("FProductID"));
+        entry->Bind(4, line.GetValue("FUnitID"));
+        entry->Bind(5, Amount(line, "FQuantity"));
+        entry->Bind(6, Amount(line, "FPriceFor"));
+        entry->Bind(7, Amount(line, "FTaxPriceFor"));
+        entry->Bind(8, Amount(line, "FTaxRate"));
+        entry->Bind(9, Amount(line, "FBusinessDiscountRate"));
+        entry->Bind(10, Amount(line, "FBusinessDiscountFor"));
+        entry->Bind(11, Amount(line, "FAmountFor"));
+        entry->Bind(12, Amount(line, "FTaxFor"));
+        entry->Bind(13, Amount(line, "FAmountIncludeTaxFor"));
+        entry->Bind(14, Optional(line, "FExplanation"));
+        entry->Step();
     }
 
-    sqlite::Statement scheme(db,
-                             "INSERT INTO t_rpcontractscheme (FContractID, FIndex, FReceiveDate, FAmountFor,"
-                             " FCurrencyID, FExchangeRate) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    const StatementRun scheme(connection, kInsertScheme);
     index = 0;
     for (const Variant& item : schemes) {
         const ValueDictionary& line = RecordOf(item);
-        scheme.Reset();
-        scheme.Bind(1, id);
-        scheme.Bind(2, ++index);
-        scheme.Bind(3, line.GetValue("FReceiveDate"));
-        scheme.Bind(4, Amount(line, "FAmountFor"));
-        scheme.Bind(5, line.GetValue("FCurrencyID"));
-        scheme.Bind(6, Amount(line, "FExchangeRate"));
-        scheme.Step();
+        scheme->Reset();
+        scheme->Bind(1, id);
+        scheme->Bind(2, ++index);
+        scheme->Bind(3, line.GetValue("FReceiveDate"));
+        scheme->Bind(4, Amount(line, "FAmountFor"));
+        scheme->Bind(5, line.GetValue("FCurrencyID"));
+        scheme->Bind(6, Amount(line, "FExchangeRate"));
+        scheme->Step();
     }
 }
 
@@ -201,34 +222,36 @@ Variant ContractUpdaterStandIn::Save(std::string& strPropsString, std::shared_pt
                                      std::shared_ptr<ValueVector>& schemes, std::shared_ptr<ValueVector>& entries) {
     if (!header || !schemes || !entries) RaiseRuntime(errnum::kObjectRequired, "Save needs a header and two lists");
     const std::int32_t requestedId = header->GetValueOr("FContractID", 0).ToInt32();
-    sqlite::Database& db = ErpDatabase(strPropsString);
-    JoinTrialRun(db);
-    Transaction transaction(db);
+    ErpConnection& connection = ErpDatabase(strPropsString);
+    JoinTrialRun(connection.Db());
+    Transaction transaction(connection);
     std::int64_t id = requestedId;
     if (requestedId == 0) {
-        RefuseTakenNumber(db, *header);
-        id = InsertHeader(db, *header);
+        RefuseTakenNumber(connection, *header);
+        id = InsertHeader(connection, *header);
     } else
-        ReplaceHeader(db, *header, requestedId);
-    ReplaceLines(db, id, *schemes, *entries);
+        ReplaceHeader(connection, *header, requestedId);
+    ReplaceLines(connection, id, *schemes, *entries);
     transaction.Commit();
-    NoteErpWrite(db);
+    NoteErpWrite(connection);
     return Variant(static_cast<std::int32_t>(id));
 }
 
 void ContractUpdaterStandIn::Delete(std::string& strPropsString, std::int32_t& contractId, bool& receivable) {
-    sqlite::Database& db = ErpDatabase(strPropsString);
-    Transaction transaction(db);
-    sqlite::Statement remove(db, "DELETE FROM t_RPContract WHERE FContractID=?1 AND (FRP<>0)=?2");
-    remove.Bind(1, static_cast<std::int64_t>(contractId));
-    remove.Bind(2, static_cast<std::int64_t>(receivable ? 1 : 0));
-    remove.Step();
-    if (db.Changes() == 0)
+    ErpConnection& connection = ErpDatabase(strPropsString);
+    Transaction transaction(connection);
+    {
+        const StatementRun remove(connection, kDeleteContract);
+        remove->Bind(1, static_cast<std::int64_t>(contractId));
+        remove->Bind(2, static_cast<std::int64_t>(receivable ? 1 : 0));
+        remove->Step();
+    }
+    if (connection.Db().Changes() == 0)
         Raise(errnum::kApplicationError, kContractUpdaterSource,
               "合同不存在 (FContractID " + std::to_string(contractId) + ", FRP " + (receivable ? "1" : "0") + ")",
               FailureKind::NotFound);
     transaction.Commit();
-    NoteErpWrite(db);
+    NoteErpWrite(connection);
 }
 
 }  // namespace ovardx::erp

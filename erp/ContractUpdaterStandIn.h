@@ -12,9 +12,10 @@ namespace ovardx::erp {
 inline constexpr const char* kContractUpdaterSource = "tessaCustomer.RPContractUpdate";
 
 // The ERP's contract component for the embedded database
-// ("tessaCustomer.RPContractUpdate"). Each call opens the database named by
-// the property string's "ConnectString", works in one transaction and
-// closes it again; a failure rolls the transaction back and is raised.
+// ("tessaCustomer.RPContractUpdate"). Each call works in one transaction on
+// the calling thread's kept connection to the database named by the
+// property string's "ConnectString" (ErpDatabase), with the statements kept
+// prepared on it; a failure rolls the transaction back and is raised.
 class ContractUpdaterStandIn final : public ContractUpdater {
 public:
     // header: FRP, FContractTypeID, FContractNo, FContractName, FCustomer,

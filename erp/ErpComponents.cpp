@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <memory>
 
 #include "database/StatementClock.h"
 #include "erp/BillUpdaterStandIn.h"
@@ -37,6 +38,18 @@ std::string ConnectStringOf(const std::string& strPropsString) {
     RaiseRuntime(errnum::kInvalidProcedureCall, "the property string has no 'ConnectString'");
 }
 
+sqlite::Statement& ErpConnection::Prepared(std::string_view sql) {
+    if (auto found = statements_.find(sql); found != statements_.end()) return found->second;
+    sqlite::Statement statement(db_, sql);
+    return statements_.emplace(std::string(sql), std::move(statement)).first->second;
+}
+
+StatementRun::~StatementRun() {
+    // reset answers the error of a failed step, which was raised already.
+    sqlite3_reset(statement_.get());
+    sqlite3_clear_bindings(statement_.get());
+}
+
 namespace {
 
 // A thread's open connections, most recently used first; few, since a host
@@ -44,7 +57,8 @@ namespace {
 struct KeptConnection {
     std::string path;
     std::uint64_t generation;  // sqlite::FileGeneration of the path, taken before opening
-    sqlite::Database db;
+    // On the heap: the references callers hold stay put while the list turns.
+    std::unique_ptr<ErpConnection> connection;
 };
 constexpr std::size_t kKeptConnections = 4;
 
@@ -83,26 +97,26 @@ std::deque<KeptConnection>& KeptConnections() {
 
 void CloseErpDatabases() noexcept { KeptConnections().clear(); }
 
-void NoteErpWrite(const sqlite::Database& db) noexcept {
+void NoteErpWrite(const ErpConnection& connection) noexcept {
     for (const KeptConnection& each : KeptConnections())
-        if (&each.db == &db) sqlite::NoteOwnWrite(each.path, each.generation);
+        if (each.connection.get() == &connection) sqlite::NoteOwnWrite(each.path, each.generation);
 }
 
 void RollBackErpDatabase(sqlite3* handle) noexcept {
     std::deque<KeptConnection>& kept = KeptConnections();
     const auto found =
-        std::find_if(kept.begin(), kept.end(), [&](const KeptConnection& each) { return each.db.get() == handle; });
+        std::find_if(kept.begin(), kept.end(), [&](const KeptConnection& each) { return each.connection->Db().get() == handle; });
     if (found == kept.end() || sqlite3_get_autocommit(handle) != 0) return;
     try {
         const sqlite::UnstoppableStatements undo;
-        found->db.Exec("ROLLBACK");
+        found->connection->Db().Exec("ROLLBACK");
     } catch (...) {
         // Closing the connection rolls back; the next call opens a new one.
         kept.erase(found);
     }
 }
 
-sqlite::Database& ErpDatabase(const std::string& strPropsString) {
+ErpConnection& ErpDatabase(const std::string& strPropsString) {
     std::deque<KeptConnection>& kept = KeptConnections();
     const std::string path =
         sqlite::DataSourceOf(ConnectStringOf(strPropsString), ThreadSettings().allowUriFileNames);
@@ -111,14 +125,15 @@ sqlite::Database& ErpDatabase(const std::string& strPropsString) {
     if (found != kept.end()) {
         if (found->generation == generation) {
             std::rotate(kept.begin(), found, found + 1);
-            return kept.front().db;
+            return *kept.front().connection;
         }
+        // The file is another now: its statements go with the connection.
         kept.erase(found);
     }
-    sqlite::Database db = OpenForWriting(path);
-    kept.push_front(KeptConnection{path, generation, std::move(db)});
+    auto connection = std::make_unique<ErpConnection>(OpenForWriting(path));
+    kept.push_front(KeptConnection{path, generation, std::move(connection)});
     if (kept.size() > kKeptConnections) kept.pop_back();
-    return kept.front().db;
+    return *kept.front().connection;
 }
 
 }  // namespace ovardx::erp

@@ -268,5 +268,66 @@ TEST_F(ContractUpdaterStandInTest, ANewContractNeverTakesANumberThatIsSaved) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM t_RPContract"), summary_.Contracts + 5);
 }
 
+// The thread's connection keeps its statements between saves; they belong
+// to the file they were prepared on, and go when the file is replaced or the
+// connection closed.
+TEST_F(ContractUpdaterStandInTest, KeptStatementsWriteToTheFileThatIsThereNow) {
+    auto schemes = Schemes(1);
+    auto entries = Entries(2);
+    auto first = Header(0, "KEPT-1");
+    updater_->Save(props_, first, schemes, entries);
+
+    // A new database in the file's place: the save lands in it.
+    const erp::DemoSummary replaced = erp::CreateDemoDatabase(path_, 1, 2, true);
+    auto second = Header(0, "KEPT-2");
+    EXPECT_NO_THROW(updater_->Save(props_, second, schemes, entries));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM t_RPContract WHERE FContractNo='KEPT-2'"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM t_RPContract WHERE FContractNo='KEPT-1'"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM t_rpcontractentry"), replaced.ContractEntries + 2);
+
+    // Closed connections take their statements with them.
+    erp::CloseErpDatabases();
+    auto third = Header(0, "KEPT-3");
+    std::int32_t id = updater_->Save(props_, third, schemes, entries).ToInt32();
+    bool receivable = true;
+    EXPECT_NO_THROW(updater_->Delete(props_, id, receivable));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM t_RPContract WHERE FContractNo LIKE 'KEPT-%'"), 1);
+}
+
+// A save that fails part way through a kept statement, refused by the
+// stand-in with rows still to read or by the database inside a step, leaves
+// the statement ready for the next save, and no read of the database open
+// on the kept connection (it would hold back every checkpoint).
+TEST_F(ContractUpdaterStandInTest, AFailedSaveLeavesTheKeptStatementsReady) {
+    auto schemes = Schemes(1);
+    auto entries = Entries(1);
+    auto first = Header(0, "READY-1");
+    updater_->Save(props_, first, schemes, entries);
+    auto twin = Header(0, "READY-1");
+    auto badDate = Header(0, "READY-X");
+    badDate->SetValue("FDate", "2024-13-45");
+    auto badSchemeDate = Schemes(2);
+    (*badSchemeDate)[1].AsRecord()->SetValue("FReceiveDate", "2024-02-30");
+    for (auto* header : {&twin, &badDate}) EXPECT_THROW(updater_->Save(props_, *header, schemes, entries), Error);
+    auto lateFailure = Header(0, "READY-Y");
+    EXPECT_THROW(updater_->Save(props_, lateFailure, badSchemeDate, entries), Error);
+
+    {
+        sqlite::Database other = sqlite::Database::Open(path_.string(), sqlite::OpenMode::ReadWrite);
+        sqlite::Statement checkpoint(other, "PRAGMA wal_checkpoint(TRUNCATE)");
+        ASSERT_TRUE(checkpoint.Step());
+        EXPECT_EQ(checkpoint.ColumnInt64(0), 0) << "a reader held the checkpoint back";
+    }
+    auto twoSchemes = Schemes(2);
+    for (const char* number : {"READY-2", "READY-3"}) {
+        auto next = Header(0, number);
+        EXPECT_NO_THROW(updater_->Save(props_, next, twoSchemes, entries)) << number;
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM t_RPContract WHERE FContractNo LIKE 'READY-%'"), 3);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM t_rpcontractscheme WHERE FContractID IN"
+                    " (SELECT FContractID FROM t_RPContract WHERE FContractNo LIKE 'READY-%')"),
+              5);
+}
+
 }  // namespace
 }  // namespace ovardx::testing
