@@ -26,6 +26,7 @@ import argparse
 import bisect
 import json
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -212,22 +213,37 @@ def milliseconds(entry, key="real_time"):
     return entry[key] * scale
 
 
-def floor_pairs(runs):
+def floor_key(name):
+    """A benchmark's name without "Floor" or "Library": a floor and its library counterpart share it."""
+    return name.replace("Floor", "").replace("Library", "")
+
+
+def floor_pairs(runs, main=None):
     """Each benchmark whose name holds "Floor" with its library counterpart:
-    the benchmark whose name without "Library" equals the floor's without
-    "Floor", else the program's only other benchmark. Answers
-    [(floor name, library name or None)]."""
-    def key(name):
-        return name.replace("Floor", "").replace("Library", "")
+    the benchmark with the same floor_key, else `main` (the program's library
+    benchmark) when it ran. Answers [(floor name, library name or None)]."""
     floors = [name for name in runs if "Floor" in name]
     others = [name for name in runs if "Floor" not in name]
     pairs = []
     for floor in floors:
-        match = [name for name in others if key(name) == key(floor)]
-        if not match and len(others) == 1:
-            match = others
+        match = [name for name in others if floor_key(name) == floor_key(floor)]
+        if not match and main in runs:
+            match = [main]
         pairs.append((floor, match[0] if match else None))
     return pairs
+
+
+def with_floors(names, library_pattern):
+    """The benchmarks to run of a program's names: those matching
+    library_pattern, every floor, and each floor's counterpart."""
+    floors = [name for name in names if "Floor" in name]
+    keys = {floor_key(name) for name in floors}
+    return [name for name in names
+            if re.search(library_pattern, name) or name in floors or floor_key(name) in keys]
+
+
+def list_benchmarks(program):
+    return [line.strip() for line in run([program, "--benchmark_list_tests=true"]).splitlines() if line.strip()]
 
 
 def ratio_text(value):
@@ -335,22 +351,26 @@ def floor_figures(args, bins, scales):
     """Plan export floors (pages of args.page_size) and the import benchmarks with their floors."""
     plan_scales = [s for s in scales if s in (100, 300)]
     results = {}
+    programs = []
     if plan_scales:
-        print("Running ovardx_plan_export_bench...", file=sys.stderr)
-        pattern = f"PlanExport/{args.page_size}/(" + "|".join(map(str, plan_scales)) + ")/"
-        results["plan"] = run_benchmarks(os.path.join(bins, "ovardx_plan_export_bench"), pattern, args.repetitions)
-    print("Running ovardx_contract_bench and ovardx_deletion_bench (imports)...", file=sys.stderr)
-    results["contract_import"] = run_benchmarks(os.path.join(bins, "ovardx_contract_bench"),
-                                                "BM_ImportIntoEmptyCopy|Floor", args.repetitions)
-    results["deletion_import"] = run_benchmarks(os.path.join(bins, "ovardx_deletion_bench"),
-                                                "BM_DeleteEveryContract|Floor", args.repetitions)
+        programs.append(("plan", "ovardx_plan_export_bench",
+                         f"PlanExport/{args.page_size}/(" + "|".join(map(str, plan_scales)) + ")/"))
+    programs += [(key, program, "^" + benchmark) for _, key, program, benchmark, _ in IMPORTS]
+    for key, name, pattern in programs:
+        program = os.path.join(bins, name)
+        # Floors of other scales or page sizes than those asked for stay out.
+        chosen = [n for n in with_floors(list_benchmarks(program), pattern)
+                  if key != "plan" or re.search(pattern, n)]
+        print(f"Running {name}: {len(chosen)} benchmarks...", file=sys.stderr)
+        filter_pattern = "^(" + "|".join(re.escape(n) for n in chosen) + ")$"
+        results[key] = run_benchmarks(program, filter_pattern, args.repetitions)
     return results
 
 
-def pair_ratios(runs):
+def pair_ratios(runs, main=None):
     """[(library, floor, wall ratio, CPU ratio)] of a program's runs."""
     out = []
-    for floor, library in floor_pairs(runs):
+    for floor, library in floor_pairs(runs, main):
         if library is None:
             out.append((None, floor, None, None))
             continue
@@ -360,18 +380,28 @@ def pair_ratios(runs):
     return out
 
 
+# The imports: title, key of the results, program, its library benchmark, its rate counter.
+IMPORTS = [("contracts", "contract_import", "ovardx_contract_bench", "BM_ImportIntoEmptyCopy", "contracts/s"),
+           ("deletions", "deletion_import", "ovardx_deletion_bench", "BM_DeleteEveryContract", "deletions/s")]
+
+
+def main_benchmark(runs, key):
+    """The run of an import program's library benchmark, or None."""
+    prefix = next((benchmark for _, k, _, benchmark, _ in IMPORTS if k == key), None)
+    return next((n for n in runs if prefix and n.startswith(prefix)), None)
+
+
 def import_rows(results):
     rows = []
-    for title, key, library, counter in (("contracts", "contract_import", "BM_ImportIntoEmptyCopy", "contracts/s"),
-                                         ("deletions", "deletion_import", "BM_DeleteEveryContract", "deletions/s")):
+    for title, key, _, _, counter in IMPORTS:
         runs = results.get(key, {})
-        name = next((n for n in runs if n.startswith(library)), None)
+        name = main_benchmark(runs, key)
         if name is None:
             rows.append([title] + ["n/a"] * 6)
             continue
         entry = runs[name]
         rate = entry.get(counter)
-        ratios = [r for r in pair_ratios(runs) if r[0] == name]
+        ratios = [r for r in pair_ratios(runs, name) if r[0] == name]
         wall, cpu = (ratios[0][2], ratios[0][3]) if ratios else (None, None)
         rows.append([title, number_text(rate, 0), number_text(1e6 / rate if rate else None, 1),
                      number_text(entry["bytes_per_second"] / 1e6, 1) if "bytes_per_second" in entry else "n/a",
@@ -416,8 +446,8 @@ def print_report(args, figures, floors):
     print("## Every floor beside its library counterpart")
     print()
     rows = []
-    for program in floors.values():
-        for library, floor, wall, cpu in pair_ratios(program):
+    for key, program in floors.items():
+        for library, floor, wall, cpu in pair_ratios(program, main_benchmark(program, key)):
             rows.append([f"`{library}`" if library else "n/a", f"`{floor}`", ratio_text(wall), ratio_text(cpu)])
     print(markdown_table(["library", "floor", "× wall", "× CPU"], rows) if rows else "No floor benchmarks found.")
 
@@ -429,11 +459,13 @@ def draw_chart(figures, chart, work):
         return
     data = os.path.join(work, "chart.dat")
     with open(data, "w", encoding="utf-8") as out:
-        for f in figures:
+        # Grouped by kind, the scales side by side.
+        for f in sorted(figures, key=lambda f: (EXPORT_KINDS.index(f["kind"]), f["scale"])):
             out.write(f'"{KIND_TITLES[f["kind"]]} {f["scale"]}" {f["cpu_us_per_record"] or 0} '
                       f'{f["shell_us_per_record"] or 0}\n')
+    terminal = "pngcairo size 960,540" if chart.endswith(".png") else "svg size 960,540 dynamic"
     script = f"""set encoding utf8
-set terminal svg size 960,480 dynamic font "sans,12"
+set terminal {terminal} font "sans,12"
 set output '{chart}'
 set title "CPU µs per exported record: the library, and the sqlite3 shell running its page statements (.mode json)"
 set style data histogram
@@ -443,7 +475,9 @@ set boxwidth 0.9
 set ylabel "CPU µs per record"
 set yrange [0:*]
 set grid ytics
-set key top left
+set key top right
+set bmargin 8
+set rmargin 10
 set xtics rotate by -35 scale 0
 plot '{data}' using 2:xtic(1) title 'library', '' using 3 title 'sqlite3 shell'
 """
@@ -493,11 +527,21 @@ def self_check():
                                               ("BM_FloorPlanExport/100/300", "BM_LibraryPlanExport/100/300")]
     ratios = {r[0]: r[2:] for r in pair_ratios(plan_runs)}
     assert ratios["BM_LibraryPlanExport/100/100"] == (1.5, 2.0)
-    single = {"BM_ImportIntoEmptyCopy/iterations:2/real_time": run_of(2, 1), "BM_DurableWriteFloor": run_of(1, 1)}
-    assert floor_pairs(single) == [("BM_DurableWriteFloor", "BM_ImportIntoEmptyCopy/iterations:2/real_time")]
-    assert floor_pairs({"BM_A": run_of(1, 1), "BM_B": run_of(1, 1)}) == []
-    assert floor_pairs({"BM_AFloor": run_of(1, 1), "BM_B": run_of(1, 1), "BM_C": run_of(1, 1)}) == [("BM_AFloor", None)]
+    # An import program: its floors and their counterparts run beside the
+    # import; a floor without a counterpart of its own goes with the import.
+    names = ["BM_ImportIntoEmptyCopy/iterations:2/real_time", "BM_ExportAllContracts", "BM_FloorExportAllContracts",
+             "BM_DurableWriteFloor", "BM_ImportPeakMemory", "BM_ReadContractDocument"]
+    chosen = with_floors(names, "^BM_ImportIntoEmptyCopy")
+    assert chosen == names[:4], chosen
+    runs = {name: run_of(2, 1) for name in chosen}
+    assert floor_pairs(runs, main_benchmark(runs, "contract_import")) == [
+        ("BM_FloorExportAllContracts", "BM_ExportAllContracts"),
+        ("BM_DurableWriteFloor", "BM_ImportIntoEmptyCopy/iterations:2/real_time")]
+    assert floor_pairs({"BM_AFloor": run_of(1, 1), "BM_B": run_of(1, 1)}) == [("BM_AFloor", None)]
     assert import_rows({"contract_import": {}})[0][1:6] == ["n/a"] * 5
+    imported = {"BM_ImportIntoEmptyCopy/iterations:2/real_time": dict(run_of(4, 3), **{"contracts/s": 250.0}),
+                "BM_DurableWriteFloor": run_of(2, 2)}
+    assert import_rows({"contract_import": imported})[0][:6] == ["contracts", "250", "4,000.0", "n/a", "2.00×", "1.50×"]
 
     # Repetitions: the medians are taken, the single runs otherwise; errors are left out.
     entries = [{"name": "a", "run_name": "a", "run_type": "iteration", "real_time": 1},
@@ -526,7 +570,7 @@ def main():
     parser.add_argument("--max-pages", type=int, default=0, help="stop each export after this many pages")
     parser.add_argument("--repetitions", type=int, default=1, help="runs of each benchmark; medians are shown")
     parser.add_argument("--out", help="folder for the chart and the figures (default BIN/../performance)")
-    parser.add_argument("--chart", help="the chart's file (default OUT/performance.svg)")
+    parser.add_argument("--chart", help="the chart's file, SVG or (ending in .png) PNG (default OUT/performance.svg)")
     parser.add_argument("--sqlite3", default="sqlite3", help="the sqlite3 shell (default sqlite3 on the PATH)")
     parser.add_argument("--self-check", action="store_true", help="check the script itself and exit")
     args = parser.parse_args()
