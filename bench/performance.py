@@ -16,9 +16,12 @@ output) and prints Markdown tables:
 
 It also draws a chart of µs per record by kind and scale beside the shell's
 with gnuplot (Debian package gnuplot-nox; scripts/install-deps.sh --bench).
+With --baseline, it runs the same benchmarks of this build and of another
+alternately instead, and prints this build's speed-up per benchmark.
 
 Usage: bench/performance.py [--bin build/bin] [--scales 10,100,300] [--quick]
                             [--repetitions N] [--out DIR] [--chart FILE]
+       bench/performance.py --baseline OTHER/bin [--bin build/bin] [--quick] ...
        bench/performance.py --self-check
 """
 
@@ -485,6 +488,63 @@ plot '{data}' using 2:xtic(1) title 'library', '' using 3 title 'sqlite3 shell'
     print(f"Chart: {chart}", file=sys.stderr)
 
 
+# --- Side by side with another build ----------------------------------------------
+
+
+def comparison_programs(args):
+    """(program, filter, environment) of each benchmark compared side by side."""
+    scales = "|".join(str(s) for s in args.scales)
+    env = {"OVARDX_BENCH_PAGE_SIZE": str(args.page_size)}
+    if args.max_pages:
+        env["OVARDX_BENCH_MAX_PAGES"] = str(args.max_pages)
+    programs = [("ovardx_export_scaling_bench", f"BM_ExportToTheEnd/[0-9]+/({scales})/", env)]
+    if not args.quick:
+        programs += [("ovardx_plan_export_bench", f"BM_LibraryPlanExport/{args.page_size}/", {}),
+                     ("ovardx_contract_bench", "^BM_ImportIntoEmptyCopy", {}),
+                     ("ovardx_deletion_bench", "^BM_DeleteEveryContract", {})]
+    return programs
+
+
+def side_by_side(rounds_of):
+    """The medians over rounds of two builds' runs and the speed-ups:
+    rounds_of is {build: [runs of one round, ...]}, each round {name: entry}.
+    Answers [(name, baseline ms, this build ms, wall speed-up, CPU speed-up)]
+    for the names both builds ran, the speed-up being the baseline's time
+    over this build's."""
+    def medians(rounds, key):
+        names = set.intersection(*(set(r) for r in rounds))
+        return {n: statistics.median(milliseconds(r[n], key) for r in rounds) for n in names}
+    base_wall, new_wall = medians(rounds_of["baseline"], "real_time"), medians(rounds_of["this"], "real_time")
+    base_cpu, new_cpu = medians(rounds_of["baseline"], "cpu_time"), medians(rounds_of["this"], "cpu_time")
+    return [(n, base_wall[n], new_wall[n], base_wall[n] / new_wall[n] if new_wall[n] else None,
+             base_cpu[n] / new_cpu[n] if new_cpu[n] else None)
+            for n in sorted(set(base_wall) & set(new_wall))]
+
+
+def compare_builds(args, bins, baseline):
+    """Runs the benchmarks of both builds alternately, round after round, and
+    prints the speed-up of this build over the baseline per benchmark."""
+    rounds_of = {"baseline": [], "this": []}
+    rounds = max(args.repetitions, 3)
+    for program, pattern, env in comparison_programs(args):
+        for number in range(rounds):
+            order = [("baseline", baseline), ("this", bins)]
+            if number % 2:
+                order.reverse()
+            for build, folder in order:
+                print(f"Round {number + 1} of {rounds}: {program} of the {build} build...", file=sys.stderr)
+                runs = run_benchmarks(os.path.join(folder, program), pattern, 1, env)
+                if len(rounds_of[build]) <= number:
+                    rounds_of[build].append({})
+                rounds_of[build][number].update(runs)
+    labels = {n: e["label"] for r in rounds_of["this"] for n, e in r.items() if e.get("label")}
+    print(f"## This build ({bins}) beside the baseline ({baseline}), medians of {rounds} alternate rounds")
+    print()
+    print(markdown_table(["benchmark", "baseline ms", "this build ms", "speed-up (wall)", "speed-up (CPU)"],
+                         [[f"`{name}`" + (f" ({labels[name]})" if name in labels else ""), number_text(base, 1), number_text(new, 1), ratio_text(wall), ratio_text(cpu)]
+                          for name, base, new, wall, cpu in side_by_side(rounds_of)]))
+
+
 # --- Self-check -----------------------------------------------------------------
 
 
@@ -553,6 +613,11 @@ def self_check():
     assert milliseconds({"real_time": 2000, "time_unit": "us"}) == 2.0
     timer = "Run Time: real 0.002 user 0.002482 sys 0.000100\n[{\"a\":1}]\nRun Time: real 0.000 user 0.000008 sys 0\n"
     assert abs(sum_timer_lines(timer) - 0.00259) < 1e-9
+
+    # Side by side: medians over rounds, names only one build ran left out.
+    rounds_of = {"baseline": [{"a": run_of(10, 8), "old": run_of(1, 1)}, {"a": run_of(30, 8)}, {"a": run_of(12, 9)}],
+                 "this": [{"a": run_of(5, 4), "new": run_of(1, 1)}, {"a": run_of(6, 4)}, {"a": run_of(4, 3)}]}
+    assert side_by_side(rounds_of) == [("a", 12.0, 5.0, 2.4, 2.0)], side_by_side(rounds_of)
     print("self-check passed")
 
 
@@ -572,6 +637,8 @@ def main():
     parser.add_argument("--out", help="folder for the chart and the figures (default BIN/../performance)")
     parser.add_argument("--chart", help="the chart's file, SVG or (ending in .png) PNG (default OUT/performance.svg)")
     parser.add_argument("--sqlite3", default="sqlite3", help="the sqlite3 shell (default sqlite3 on the PATH)")
+    parser.add_argument("--baseline", help="another build's bin folder: run both builds' benchmarks alternately "
+                        "and print this build's speed-up over it, instead of the report")
     parser.add_argument("--self-check", action="store_true", help="check the script itself and exit")
     args = parser.parse_args()
     if args.self_check:
@@ -585,6 +652,9 @@ def main():
         if not os.path.exists(os.path.join(bins, program)):
             sys.exit(f"{os.path.join(bins, program)} is missing: configure with -DOVARDX_BUILD_BENCHMARKS=ON and "
                      "build the tool and the benchmark programs")
+    if args.baseline:
+        compare_builds(args, bins, os.path.abspath(args.baseline))
+        return
     if shutil.which(args.sqlite3) is None:
         sys.exit(f"{args.sqlite3}: no such program (Debian package sqlite3)")
     out = os.path.abspath(args.out or os.path.join(bins, "..", "performance"))
