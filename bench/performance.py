@@ -7,8 +7,9 @@ output) and prints Markdown tables:
 
 - exports (every kind paged to the end, pages of 100): records/s, µs per
   record, MB/s of document, the peak memory of one page, at each scale; the
-  time of the sqlite3 shell running the same page statements on a demo
-  database of the same scale and seed with `.mode json`, and the ratio;
+  CPU time of the sqlite3 shell running the same page statements on a demo
+  database of the same scale and seed with `.mode json`, and the ratio of
+  the library's CPU time to it;
   for the plan, the ratio to the hand-written floor of ovardx_plan_export_bench;
 - imports (contracts, deletions; scale 100): records/s, µs per record, and
   the ratio to any benchmark of the same program whose name holds "Floor"
@@ -333,7 +334,7 @@ def export_figures(args, bins, work):
             seconds = us * records / 1e6 if us and records else None
             cpu_seconds = milliseconds(entry, "cpu_time") / 1e3
             shell_seconds, shell_rows = shell_export(shell, kind, args.page_size, args.max_pages, args.repetitions)
-            if kind != "contracts" and shell_rows != records:
+            if shell_rows != records:
                 print(f"warning: {kind} at scale {scale}: the shell's pages hold {shell_rows} rows, the library's "
                       f"{records:.0f} records; the statements here may differ from the library's", file=sys.stderr)
             figures.append({
