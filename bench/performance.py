@@ -166,16 +166,16 @@ def plan_pages(keys, page_size, complete_groups, max_pages=0):
 def shell_script(kind, calls, ids, page_size):
     """The shell's input for the calls of one export: each call reads in a
     transaction of its own, as the library's calls do."""
-    spec = SHELL_KINDS[kind]
+    paging = SHELL_KINDS[kind]
     lines = []
     for bound, full, rows in calls:
         lines.append("BEGIN;")
-        lines.append(spec.max_statement + ";")
-        lines.append(spec.page.replace("{bound}", blob(bound)).replace("{limit}", str(page_size)) + ";")
-        if spec.group and full:
-            lines.append(spec.group.replace("{bound}", blob(ids[rows[-1]][0])) + ";")
+        lines.append(paging.max_statement + ";")
+        lines.append(paging.page.replace("{bound}", blob(bound)).replace("{limit}", str(page_size)) + ";")
+        if paging.group and full:
+            lines.append(paging.group.replace("{bound}", blob(ids[rows[-1]][0])) + ";")
         for row in rows:
-            for statement in spec.per_row:
+            for statement in paging.per_row:
                 lines.append(statement.replace("{id}", str(ids[row][1])) + ";")
         lines.append("COMMIT;")
     return "\n".join(lines) + "\n"
@@ -296,11 +296,11 @@ def sum_timer_lines(text):
 def shell_export(shell, kind, page_size, max_pages, repetitions):
     """(CPU seconds, rows) of the shell paging through one kind: the median of
     three runs, or of the repetitions when more."""
-    spec = SHELL_KINDS[kind]
-    rows = shell.query(spec.keys)
+    paging = SHELL_KINDS[kind]
+    rows = shell.query(paging.keys)
     keys = [row[0] for row in rows]
     ids = [(row[0], row[1]) for row in rows]
-    calls = plan_pages(keys, page_size, spec.group is not None, max_pages)
+    calls = plan_pages(keys, page_size, paging.group is not None, max_pages)
     script = shell_script(kind, calls, ids, page_size)
     times = [shell.cpu_seconds(script) for _ in range(max(repetitions, 3))]
     return statistics.median(times), sum(len(rows) for _, _, rows in calls)
