@@ -137,7 +137,7 @@ def blob(hex_bound):
     return "x'" + hex_bound + "'"
 
 
-def plan_pages(keys, page_size, complete_groups, max_pages=0):
+def paged_calls(keys, page_size, complete_groups, max_pages=0):
     """The calls of a paged export over rows sorted by bound, as the library
     makes them: each call takes page_size rows after its bound (with
     complete_groups, a full page ends with every row of its last bound) and
@@ -300,7 +300,7 @@ def shell_export(shell, kind, page_size, max_pages, repetitions):
     rows = shell.query(paging.keys)
     keys = [row[0] for row in rows]
     ids = [(row[0], row[1]) for row in rows]
-    calls = plan_pages(keys, page_size, paging.group is not None, max_pages)
+    calls = paged_calls(keys, page_size, paging.group is not None, max_pages)
     script = shell_script(kind, calls, ids, page_size)
     times = [shell.cpu_seconds(script) for _ in range(max(repetitions, 3))]
     return statistics.median(times), sum(len(rows) for _, _, rows in calls)
@@ -562,21 +562,21 @@ def self_check():
         (100, True, 0, [(ZERO, False, list(range(8))), ("05", False, [])]),
     ]
     for size, groups, max_pages, expected in cases:
-        got = plan_pages(keys, size, groups, max_pages)
+        got = paged_calls(keys, size, groups, max_pages)
         assert got == expected, (size, groups, max_pages, got)
-    assert plan_pages([], 100, True) == [(ZERO, False, [])]
+    assert paged_calls([], 100, True) == [(ZERO, False, [])]
 
     # Statements: every placeholder is filled, the group runs after a full plan page only.
     ids = [(k, str(n)) for n, k in enumerate(keys)]
     for kind in SHELL_KINDS:
-        script = shell_script(kind, plan_pages(keys, 3, kind == "plan"), ids, 3)
+        script = shell_script(kind, paged_calls(keys, 3, kind == "plan"), ids, 3)
         assert "{" not in script and "?" not in script, (kind, script)
         assert script.count("BEGIN;") == script.count("COMMIT;")
-    plan = shell_script("plan", plan_pages(keys, 3, True), ids, 3)
+    plan = shell_script("plan", paged_calls(keys, 3, True), ids, 3)
     assert [plan.count(f"c.FModifyTime=x'{k}'") for k in ("02", "04", "05")] == [1, 1, 0], plan
     assert "c.FModifyTime>x'0000000000000000'" in plan and "LIMIT 3" in plan
     unique = [(f"0{n}", str(n)) for n in range(1, 6)]
-    contracts = shell_script("contracts", plan_pages([k for k, _ in unique], 3, False), unique, 3)
+    contracts = shell_script("contracts", paged_calls([k for k, _ in unique], 3, False), unique, 3)
     assert contracts.count("FROM t_rpcontractentry") == 5 and "FContractID=5;" in contracts, contracts
 
     # Floors: paired by name without "Floor"/"Library", else with the only other benchmark.
