@@ -1,7 +1,8 @@
 // How the cost of an export grows with the database: every export kind
 // paged to the end in pages of 100 on demo databases of scale 10, 100 and
 // 300. Reported per kind and scale: microseconds per exported record
-// (us_per_record) and the peak memory one page takes (page_peak_KB,
+// (us_per_record), document bytes per second (bytes_per_second, with the
+// total in bytes) and the peak memory one page takes (page_peak_KB,
 // measured in a child process that exports the first page). Linear exports
 // show the same figures at every scale.
 //
@@ -107,6 +108,7 @@ void BM_ExportToTheEnd(benchmark::State& state) {
     const long maxPages = limit != nullptr ? std::atol(limit) : 0;
     state.SetLabel(std::string(kKindNames[kind]) + " scale " + std::to_string(scale));
     std::int64_t records = 0;
+    std::int64_t bytes = 0;
     double seconds = 0;
     for (auto _ : state) {
         PageExport exportPage = ExporterFor(kind, props);
@@ -120,11 +122,14 @@ void BM_ExportToTheEnd(benchmark::State& state) {
             }
             if (timeStamp == kZeroTimeStamp) break;
             records += CountRecords(xml);
+            bytes += static_cast<std::int64_t>(xml.size());
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["records"] = static_cast<double>(records);
     state.counters["us_per_record"] = records > 0 ? seconds * 1e6 / static_cast<double>(records) : 0;
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["bytes_per_second"] = seconds > 0 ? static_cast<double>(bytes) / seconds : 0;
     state.counters["page_peak_KB"] = static_cast<double>(FirstPagePeakKilobytes(kind, props));
 }
 

@@ -3,10 +3,11 @@
 # Needs Debian 12 or newer, or Ubuntu 24.04 or newer (CMake 3.25 and the
 # library versions the build expects come from there), and root or sudo to
 # install; with everything installed already it needs neither.
-# Usage: scripts/install-deps.sh [--fuzz] [--lint] [--promtool]
+# Usage: scripts/install-deps.sh [--fuzz] [--lint] [--promtool] [--bench]
 #   --fuzz adds clang and libFuzzer; --lint adds Node.js and npm for the
 #   OpenAPI lint (scripts/lint-openapi.sh) when npx is missing; --promtool
-#   Prometheus's promtool (package prometheus)
+#   Prometheus's promtool (package prometheus); --bench gnuplot for the
+#   chart of bench/performance.py
 set -euo pipefail
 
 needs="scripts/install-deps.sh needs Debian 12 or newer, or Ubuntu 24.04 or newer, and root or sudo"
@@ -42,6 +43,7 @@ for option in "$@"; do
     # promtool checks the service's /metrics in CI. Only on request: the
     # package also installs (and on a systemd machine starts) a Prometheus server.
     --promtool) packages+=(prometheus) ;;
+    --bench) packages+=(gnuplot-nox) ;;
     *) echo "scripts/install-deps.sh: unknown option $option" >&2; exit 2 ;;
   esac
 done
