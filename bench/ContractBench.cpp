@@ -276,6 +276,7 @@ void BM_ImportIntoEmptyCopy(benchmark::State& state) {
         floorTimes.wallSeconds += floorOnce.wallSeconds;
     }
     CountContracts(state, data.Contracts());
+    state.SetBytesProcessed(static_cast<std::int64_t>(data.Document().size()) * state.iterations());
     CountTimes(state, "", import, data.Contracts());
     CountTimes(state, "floor_", floorTimes, data.Contracts());
     state.counters["cpu_vs_floor"] = import.cpuSeconds / floorTimes.cpuSeconds;

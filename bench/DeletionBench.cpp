@@ -157,6 +157,7 @@ void BM_DeleteEveryContract(benchmark::State& state) {
     state.counters["deletions/s"] =
         benchmark::Counter(static_cast<double>(data.Deletions()), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["deletions"] = static_cast<double>(data.Deletions());
+    state.SetBytesProcessed(static_cast<std::int64_t>(data.Document().size()) * state.iterations());
     CountTimes(state, "", import, data.Deletions());
     CountTimes(state, "floor_", floor, data.Deletions());
     state.counters["cpu_vs_floor"] = import.cpuSeconds / floor.cpuSeconds;
