@@ -186,6 +186,7 @@ int RunPagedExportCommand(const PagingOptions& options, const ExportIdentity& ki
         if (state) {
             state->timeStamp = batchBound;
             state->nextPage = nextPage;
+            progress.Clear();  // a failure to store it starts a line of its own
             if (!StoreState(options.stateFile, *state, "state after " + files.back())) return false;
         }
         for (std::size_t at = 0; at < files.size(); ++at) progress.PageWritten(files[at], batchRecords[at]);
