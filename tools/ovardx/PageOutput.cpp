@@ -123,7 +123,9 @@ std::string PageBatch::Add(const std::string& name, std::string_view text) {
 std::string PageBatch::Commit() {
     if (pending_.empty()) return {};
     // One sync of the file system puts every page's data on the disk before
-    // any of them takes its name.
+    // any of them takes its name: one journal commit and one device flush
+    // for the batch, where an fdatasync per file costs one of each per page
+    // (nearly as slow as syncing each page alone).
     if (::syncfs(folderDescriptor_) != 0) {
         std::string problem = Failure("cannot sync the pages in", folder_);
         Discard();
