@@ -2,7 +2,8 @@
 # Installs a build into a staging folder (DESTDIR), so the library runs from
 # another prefix than the one it was configured for, and uses it from there:
 # the installed headers stand alone; the installed tool makes a demo
-# database and exports from it; examples/consumer is configured and built
+# database and exports from it, and its service checks a configuration;
+# examples/consumer is configured and built
 # once with find_package and once with pkg-config, and each of its programs
 # (C++ classes, C interface) pages through the plan entries, and so does a
 # program linked by hand with pkg-config's flags alone; the installed Python
@@ -44,6 +45,12 @@ cc -std=c11 -Wall -Wextra -Wpedantic -Werror -fsyntax-only -I"$prefix/include" -
   ovardx demo-db demo.db > /dev/null
   ovardx export plan --db demo.db --user 17 --language eng --per-count 5 > first-page.xml 2> first-page.err
   grep -q '<ArApPlan' first-page.xml || fail "the installed tool exported no page: $(cat first-page.err)"
+  # ovardx serve runs the installed service program, which finds the data
+  # folder too: a configuration over the demo database passes its check.
+  ovardx serve --new-key > key.txt || fail "ovardx serve --new-key"
+  printf '[serve]\nlisten = 127.0.0.1:0\nconnect-string = Provider=SQLite;Data Source=%s\nsetup-type = standard\n\n[key:staged]\nhash = %s\nuser = 17\n' \
+    "$work/demo.db" "$(sed -n 2p key.txt)" > serve.ini
+  ovardx serve --config serve.ini --check > serve-check.txt 2>&1 || fail "ovardx serve --check: $(cat serve-check.txt)"
 )
 
 results=()

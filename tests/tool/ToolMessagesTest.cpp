@@ -103,5 +103,21 @@ TEST_F(ToolMessagesTest, HelpShowsTheCommandsOwnExample) {
     }
 }
 
+// ovardx serve runs in a program of its own; its help still reads as the
+// tool's: its first line is what the tool's list says of serve, and its
+// usage names the tool.
+TEST_F(ToolMessagesTest, TheServiceHelpReadsAsTheTools) {
+    ToolProcess list({"--help"}, File("list.txt"), File("err.txt"));
+    ASSERT_EQ(list.Wait(), 0);
+    ToolProcess serve({"serve", "--help"}, File("serve.txt"), File("err.txt"));
+    ASSERT_EQ(serve.Wait(), 0);
+    const std::string help = ReadFile(File("serve.txt"));
+    const std::string summary = help.substr(0, help.find('\n'));
+    ASSERT_FALSE(summary.empty()) << help;
+    EXPECT_NE(ReadFile(File("list.txt")).find("  serve " ), std::string::npos);
+    EXPECT_NE(ReadFile(File("list.txt")).find(summary), std::string::npos) << summary;
+    EXPECT_NE(help.find("Usage: " + ToolPath() + " serve [OPTIONS]"), std::string::npos) << help;
+}
+
 }  // namespace
 }  // namespace ovardx::testing

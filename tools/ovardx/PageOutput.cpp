@@ -78,4 +78,80 @@ std::string WriteFileDurably(const std::filesystem::path& path, std::string_view
     return {};
 }
 
+PageBatch::PageBatch(std::filesystem::path folder, std::function<void(std::string_view step)> afterStep)
+    : folder_(folder.empty() ? std::filesystem::path(".") : std::move(folder)), afterStep_(std::move(afterStep)) {}
+
+PageBatch::~PageBatch() { Discard(); }
+
+void PageBatch::Step(std::string_view step) const {
+    if (afterStep_) afterStep_(step);
+}
+
+void PageBatch::CloseFolder() {
+    if (folderDescriptor_ >= 0) ::close(std::exchange(folderDescriptor_, -1));
+}
+
+void PageBatch::Discard() {
+    std::error_code ignored;
+    for (const std::string& name : pending_) std::filesystem::remove(folder_ / (name + ".partial"), ignored);
+    pending_.clear();
+    pendingBytes_ = 0;
+    CloseFolder();
+}
+
+std::string PageBatch::Add(const std::string& name, std::string_view text) {
+    if (folderDescriptor_ < 0) {
+        folderDescriptor_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderDescriptor_ < 0) return Failure("cannot open the folder", folder_);
+    }
+    const std::filesystem::path temporary = folder_ / (name + ".partial");
+    Descriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (file.get() < 0) return Failure("cannot create", temporary);
+    std::string problem = WriteAll(file.get(), text) ? std::string() : Failure("cannot write", temporary);
+    if (!file.Close() && problem.empty()) problem = Failure("cannot close", temporary);
+    if (!problem.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return problem;
+    }
+    pending_.push_back(name);
+    pendingBytes_ += text.size();
+    Step(name + " written");
+    return {};
+}
+
+std::string PageBatch::Commit() {
+    if (pending_.empty()) return {};
+    // One sync of the file system puts every page's data on the disk before
+    // any of them takes its name: one journal commit and one device flush
+    // for the batch, where an fdatasync per file costs one of each per page
+    // (nearly as slow as syncing each page alone).
+    if (::syncfs(folderDescriptor_) != 0) {
+        std::string problem = Failure("cannot sync the pages in", folder_);
+        Discard();
+        return problem;
+    }
+    Step("synced");
+    for (std::size_t at = 0; at < pending_.size(); ++at) {
+        const std::filesystem::path file = folder_ / pending_[at];
+        std::filesystem::path temporary = file;
+        temporary += ".partial";
+        if (::rename(temporary.c_str(), file.c_str()) != 0) {
+            std::string problem = Failure("cannot rename", temporary);
+            pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(at));
+            Discard();
+            return problem;
+        }
+        Step(pending_[at] + " renamed");
+    }
+    // The renames are on the disk once the folder is.
+    const bool synced = ::fsync(folderDescriptor_) == 0;
+    std::string problem = synced ? std::string() : Failure("cannot sync the folder", folder_);
+    pending_.clear();
+    pendingBytes_ = 0;
+    CloseFolder();
+    if (synced) Step("folder synced");
+    return problem;
+}
+
 }  // namespace ovardx::tool

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ovardx::tool {
 
@@ -21,5 +22,52 @@ std::string WriteAndFlush(std::FILE* stream, std::string_view text);
 // synced and "renamed" once it took the place of path.
 std::string WriteFileDurably(const std::filesystem::path& path, std::string_view text,
                              const std::function<void(std::string_view step)>& afterStep = {});
+
+// Page files of a paged export made durable together, so that a batch of
+// pages costs two syncs rather than two per page. Add writes each page
+// into a temporary file beside its name ("<name>.partial") and syncs
+// nothing; Commit syncs the file system the folder is on once (syncfs),
+// renames every file into place and syncs the folder once. A page is
+// thus under its name only once it is whole on the disk, and all of a
+// committed batch is on the disk when Commit answers. Temporary files of
+// a batch that is not committed are removed at destruction.
+// afterStep, when given, is told "page file written" per page, "synced",
+// "<page file> renamed" per page and "folder synced".
+class PageBatch {
+public:
+    explicit PageBatch(std::filesystem::path folder,
+                       std::function<void(std::string_view step)> afterStep = {});
+    ~PageBatch();
+    PageBatch(const PageBatch&) = delete;
+    PageBatch& operator=(const PageBatch&) = delete;
+
+    // Writes text as the temporary file of name (a file name in the
+    // folder). Answers an empty text on success, else what failed (nothing
+    // of this page is left then; pages added before stay in the batch).
+    std::string Add(const std::string& name, std::string_view text);
+
+    // Makes the pages added since the last commit durable under their
+    // names. Answers an empty text on success, else what failed; the batch
+    // is empty afterwards either way (on failure its temporary files are
+    // removed, and pages already renamed may stay but are not reported).
+    std::string Commit();
+
+    // The pages added and not yet committed, in order, and their bytes.
+    const std::vector<std::string>& Pending() const { return pending_; }
+    std::size_t PendingBytes() const { return pendingBytes_; }
+
+private:
+    void Step(std::string_view step) const;
+    void Discard();
+    void CloseFolder();
+
+    const std::filesystem::path folder_;
+    const std::function<void(std::string_view)> afterStep_;
+    std::vector<std::string> pending_;
+    std::size_t pendingBytes_ = 0;
+    // The folder, open from the first page of a batch to its commit: syncfs
+    // reports the write-back errors since it was opened.
+    int folderDescriptor_ = -1;
+};
 
 }  // namespace ovardx::tool

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "session/TimeStamp.h"
 #include "tools/ovardx/ExportProgress.h"
@@ -21,6 +22,11 @@ namespace ovardx::tool {
 namespace {
 
 constexpr const char* kZeroTimeStamp = "0x0000000000000000";
+
+// Pages made durable together: at most this many, and a batch closes once
+// it holds this many bytes. A crash repeats at most one batch.
+constexpr int kPagesPerBatch = 16;
+constexpr std::size_t kBytesPerBatch = 8u << 20;
 
 std::string PageFileName(int page) {
     char name[32];
@@ -145,14 +151,15 @@ int RunPagedExportCommand(const PagingOptions& options, const ExportIdentity& ki
     std::optional<ExportState> state;
     if (!options.stateFile.empty()) {
         if (!(state = StartingState(options, kind))) return 2;
-        // The run before did not end: it may have written its next page
-        // without storing the bound after it, so that number stays its own;
-        // a page it had only begun to write goes.
+        // The run before did not end: it may have written a batch of pages
+        // after its stored bound without storing the bound after them, so
+        // those numbers stay its own; pages it had only begun to write go.
         if (!state->finished) {
             std::error_code ignored;
-            std::filesystem::remove(std::filesystem::path(options.outFolder) / (PageFileName(state->nextPage) + ".partial"),
-                                    ignored);
-            ++state->nextPage;
+            for (int page = state->nextPage; page < state->nextPage + kPagesPerBatch; ++page)
+                std::filesystem::remove(std::filesystem::path(options.outFolder) / (PageFileName(page) + ".partial"),
+                                        ignored);
+            state->nextPage += kPagesPerBatch;
         }
         state->finished = false;
         if (!StoreState(options.stateFile, *state, "state at the start")) return 1;
@@ -161,18 +168,47 @@ int RunPagedExportCommand(const PagingOptions& options, const ExportIdentity& ki
     std::string maxTimeStamp;
     if (options.all) std::filesystem::create_directories(options.outFolder);
 
-    for (int page = state ? state->nextPage : 1;; ++page) {
+    // Pages go to the disk in batches; the state and the progress report
+    // follow each batch once all of its pages are on the disk.
+    PageBatch batch(options.outFolder, [](std::string_view done) { StepDone(done); });
+    std::vector<std::size_t> batchRecords;
+    std::string batchBound;
+    int nextPage = state ? state->nextPage : 1;
+    const auto commitBatch = [&]() -> bool {
+        if (batch.Pending().empty()) return true;
+        const std::vector<std::string> files = batch.Pending();
+        if (const std::string problem = batch.Commit(); !problem.empty()) {
+            progress.Clear();
+            std::cerr << "ovardx: " << problem << "\n";
+            return false;
+        }
+        // The bound moves past the pages only once they are on the disk.
+        if (state) {
+            state->timeStamp = batchBound;
+            state->nextPage = nextPage;
+            progress.Clear();  // a failure to store it starts a line of its own
+            if (!StoreState(options.stateFile, *state, "state after " + files.back())) return false;
+        }
+        for (std::size_t at = 0; at < files.size(); ++at) progress.PageWritten(files[at], batchRecords[at]);
+        batchRecords.clear();
+        return true;
+    };
+
+    for (int page = nextPage;; ++page) {
         if (beforePage) beforePage(page);
         std::string xml, error;
         const bool exported = exportPage(props, xml, options.perCount, timeStamp, maxTimeStamp, error);
-        progress.Clear();
         if (!exported) {
+            // The pages before this one are whole: they stay, and so does their bound.
+            commitBatch();
+            progress.Clear();
             std::cerr << error << "\n";
             return 1;
         }
         // The bound is printed only once the page is where it was sent: a
         // script that stores it must never skip records it did not get.
         if (!options.all) {
+            progress.Clear();
             if (const std::string problem = WriteAndFlush(stdout, xml); !problem.empty()) {
                 std::cerr << "ovardx: " << problem << "\n";
                 return 1;
@@ -180,30 +216,29 @@ int RunPagedExportCommand(const PagingOptions& options, const ExportIdentity& ki
             PrintBounds(timeStamp, maxTimeStamp);
             return 0;
         }
-        const std::string step = "page " + std::to_string(page);
-        StepDone(step + " exported");
+        StepDone("page " + std::to_string(page) + " exported");
         if (timeStamp == kZeroTimeStamp) {
+            if (!commitBatch()) return 1;
             if (state) {
                 state->finished = true;
                 if (!StoreState(options.stateFile, *state, "state at the end")) return 1;
             }
+            progress.Clear();
             PrintBounds(timeStamp, maxTimeStamp);
             return 0;
         }
-        const auto file = std::filesystem::path(options.outFolder) / PageFileName(page);
-        const auto pageStep = [&](std::string_view done) { StepDone(step + " file " + std::string(done)); };
-        if (const std::string problem = WriteFileDurably(file, xml, pageStep); !problem.empty()) {
+        if (const std::string problem = batch.Add(PageFileName(page), xml); !problem.empty()) {
+            commitBatch();
+            progress.Clear();
             std::cerr << "ovardx: " << problem << "\n";
             return 1;
         }
-        StepDone(step + " folder synced");
-        // The bound moves past the page only once the page is on the disk.
-        if (state) {
-            state->timeStamp = timeStamp;
-            state->nextPage = page + 1;
-            if (!StoreState(options.stateFile, *state, "state of " + step)) return 1;
+        batchRecords.push_back(CountRecords(xml));
+        batchBound = timeStamp;
+        nextPage = page + 1;
+        if (batch.Pending().size() >= static_cast<std::size_t>(kPagesPerBatch) || batch.PendingBytes() >= kBytesPerBatch) {
+            if (!commitBatch()) return 1;
         }
-        progress.PageWritten(file.filename().string(), CountRecords(xml));
     }
 }
 

@@ -41,14 +41,20 @@ using PageExport = std::function<bool(std::string& props, std::string& xml, std:
 // standard error, and no bound printed, since the page is lost), 2 when the
 // state file belongs to another export or holds no state.
 //
+// Page files go to the disk in batches (PageBatch: up to 16 pages or 8 MiB):
+// each batch is synced once and renamed into place, and only then are its
+// pages reported and its bound stored. When the export fails or a page
+// cannot be written, the pages before it are still committed.
+//
 // With --state FILE the run starts from the bound and page number stored in
 // FILE (from --timestamp and page 1 when there is no FILE yet) and stores
-// the new ones after each page, once the page file is on the disk: into a
+// the new ones after each batch, once its page files are on the disk: into a
 // temporary file that is synced and renamed over FILE, and the folder synced.
-// A crash at any instant thus repeats at most the last page and never skips
-// one. The state also says whether its run ended; the run after one that
-// did not leaves a page number out, so the repeated page gets a name of its
-// own and page files of different runs never share a name. The state
+// A crash at any instant thus repeats at most the pages of the batch it
+// stopped in, which were never reported, and never skips one. The state
+// also says whether its run ended; the run after one that did not leaves a
+// batch of page numbers out, so repeated pages get names of their own and
+// page files of different runs never share a name. The state
 // records what chooses the records: kind (the kind and its options, e.g.
 // {"kind", "plan"}, {"filter", ...}), the database (or a digest of
 // --props), the language and --timestamp; a run with others refuses it,

@@ -60,7 +60,11 @@ Subcommand AddExportContractCommand(CLI::App& exportCommand);
 Subcommand AddImportContractsCommand(CLI::App& importCommand);
 
 // ovardx serve --config FILE [--foreground] [--check] | --hash-key KEY | --new-key
+// (in the program ovardx-serve).
 Subcommand AddServeCommand(CLI::App& app);
+// What ovardx serve does, as the tool's help lists it (the first line of
+// `ovardx serve --help`).
+inline constexpr const char* kServeSummary = "Serve the exports and imports over HTTP(S) to holders of API keys";
 
 // "[#####.........] cur/total": the progress bar of the contract commands.
 std::string ProgressBar(std::int32_t cur, std::int32_t total);
