@@ -20,6 +20,8 @@ std::string_view Escaped(char c) {
     }
 }
 
+constexpr bool NeedsEscape(char c) { return c == '<' || c == '>' || c == '&' || c == '"' || c == '\r'; }
+
 }  // namespace
 
 DocumentText::DocumentText(TextEvents* events) : events_(events) { text_.append(kDeclaration); }
@@ -50,16 +52,27 @@ void DocumentText::Text(std::string_view text) {
     if (tagOpen_) text_.push_back('>');
     tagOpen_ = false;
     hasText_ = true;
+    const std::size_t from = text_.size();
+    text_.append(text);
+    EndText(from);
+}
+
+void DocumentText::EndText(std::size_t from) {
+    // The listeners hear the text as a parser reports it: unescaped.
+    if (events_ != nullptr) events_->Characters(std::string_view(text_).substr(from));
+    std::size_t at = from;
+    while (at < text_.size() && !NeedsEscape(text_[at])) ++at;
+    if (at == text_.size()) return;  // most texts
+    escaping_.assign(text_, at);
+    text_.resize(at);
     std::size_t written = 0;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const std::string_view escaped = Escaped(text[at]);
-        if (escaped.empty()) continue;
-        text_.append(text.substr(written, at - written));
-        text_.append(escaped);
-        written = at + 1;
+    for (std::size_t i = 0; i < escaping_.size(); ++i) {
+        if (!NeedsEscape(escaping_[i])) continue;
+        text_.append(escaping_, written, i - written);
+        text_.append(Escaped(escaping_[i]));
+        written = i + 1;
     }
-    text_.append(text.substr(written));
-    if (events_ != nullptr) events_->Characters(text);
+    text_.append(escaping_, written);
 }
 
 void DocumentText::EndElement() {
