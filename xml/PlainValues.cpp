@@ -1,5 +1,6 @@
 #include "xml/PlainValues.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace ovardx::xml {
@@ -29,14 +30,16 @@ bool ShortInteger(std::string_view text, std::size_t maxDigits) {
     return true;
 }
 
-// "-?d+(.d+)?" with at most 24 digits in all, libxml2's limit for a decimal.
+// "-?d+(.d+)?" with at most 24 digits, libxml2's limit for a decimal: those
+// of the integer part after its leading zeros, and all of the fraction.
 bool PlainDecimal(std::string_view text) {
     if (!text.empty() && text.front() == '-') text.remove_prefix(1);
     const std::size_t point = text.find('.');
     const std::string_view integer = text.substr(0, point);
     const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
     if (integer.empty() || (point != std::string_view::npos && fraction.empty())) return false;
-    if (integer.size() + fraction.size() > 24) return false;
+    const std::size_t leadingZeros = std::min(integer.find_first_not_of('0'), integer.size());
+    if (integer.size() - leadingZeros + fraction.size() > 24) return false;
     for (const char c : integer)
         if (!IsDigit(c)) return false;
     for (const char c : fraction)
