@@ -1,5 +1,7 @@
 #include "xml/DocumentText.h"
 
+#include <array>
+
 namespace ovardx::xml {
 
 namespace {
@@ -20,7 +22,14 @@ std::string_view Escaped(char c) {
     }
 }
 
-constexpr bool NeedsEscape(char c) { return c == '<' || c == '>' || c == '&' || c == '"' || c == '\r'; }
+// One lookup per byte of text.
+constexpr auto kNeedsEscape = [] {
+    std::array<bool, 256> needs{};
+    for (const unsigned char c : {'<', '>', '&', '"', '\r'}) needs[c] = true;
+    return needs;
+}();
+
+bool NeedsEscape(char c) { return kNeedsEscape[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -97,7 +106,7 @@ void DocumentText::LineBreak(std::size_t depth) {
     const std::size_t from = text_.size();
     text_.push_back('\n');
     text_.append(2 * depth, ' ');
-    if (events_ != nullptr) events_->Characters(std::string_view(text_).substr(from));
+    if (events_ != nullptr) events_->Blanks(std::string_view(text_).substr(from));
 }
 
 }  // namespace ovardx::xml

@@ -18,6 +18,10 @@ public:
     virtual void StartElement(const std::string& name, bool root, bool nil) = 0;
     virtual void Characters(std::string_view text) = 0;
     virtual void EndElement(const std::string& name) = 0;
+    // Character data the writer knows to be blanks only: the line break
+    // and indentation before a tag. Heard as Characters unless a listener
+    // makes use of knowing it.
+    virtual void Blanks(std::string_view text) { Characters(text); }
 };
 
 // The text of a document in the layout of libxml2's xmlTextWriter with an

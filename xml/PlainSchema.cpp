@@ -223,10 +223,20 @@ void PlainValidator::Characters(std::string_view text) {
     if (open.nil) {
         valid_ = false;
     } else if (open.element->type->simple != nullptr) {
-        text_.append(text);
+        // Any text is a string: only the other types need their text.
+        if (open.element->type->valueType != PlainValueType::String) text_.append(text);
     } else if (open.element->type->sequence.empty() || !Blank(text)) {
         valid_ = false;  // characters in empty content, or other than blanks in element-only content
     }
+}
+
+// As Characters, without looking at text that is known to be blank.
+void PlainValidator::Blanks(std::string_view text) {
+    if (!valid_ || text.empty() || open_.empty()) return Characters(text);
+    Open& open = open_.back();
+    if (open.nil || open.element->type->simple != nullptr) return Characters(text);
+    open.hasContent = true;
+    if (open.element->type->sequence.empty()) valid_ = false;  // characters in empty content
 }
 
 void PlainValidator::EndElement(const std::string& /*name*/) {

@@ -68,6 +68,7 @@ public:
     void StartElement(const std::string& name, bool root, bool nil) override;
     void Characters(std::string_view text) override;
     void EndElement(const std::string& name) override;
+    void Blanks(std::string_view text) override;
 
     bool Valid() const { return valid_ && done_; }
 
