@@ -1,6 +1,7 @@
 #include "xml/LibxmlWriter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <string_view>
 #include <unordered_map>
@@ -50,9 +51,9 @@ public:
     bool PlainNames() const { return plainNames_; }
 
 private:
-    // A key a record of some model had at some position, with what was
-    // learnt of it: the records of a page repeat the same keys in the same
-    // order, so the next record's key there is compared with it only.
+    // A key a record of some model had, with what was learnt of it. The
+    // records of a page repeat the same keys in the same order, so a key is
+    // first compared with the one that followed the previous key.
     struct KnownKey {
         std::string name;
         const ElementModel* model;  // the key's model under the record's
@@ -103,21 +104,34 @@ private:
         // A node of an unordered_map stays where it is: the reference holds
         // while nested records add models of their own.
         std::vector<KnownKey>& known = knownKeys_[model];
-        std::size_t position = 0;
+        std::size_t next = 0;  // where the next key is expected among the known ones
         for (const auto& [key, item] : record) {
-            if (position < known.size() && known[position].name == key) {
-                WriteValue(key, known[position].model, item, depth + 1, true);
-            } else {
-                const ElementModel* child = model == nullptr ? nullptr : model->Child(key);
-                WriteValue(key, child, item, depth + 1, false);
-                // Learnt once the key's name passed its check.
-                if (position < known.size())
-                    known[position] = {key, child};
-                else
-                    known.push_back({key, child});
+            std::size_t at = next;
+            if (at >= known.size() || known[at].name != key) at = Find(known, key);
+            if (at != kUnknown) {
+                WriteValue(key, known[at].model, item, depth + 1, true);
+                next = at + 1;
+                continue;
             }
-            ++position;
+            const ElementModel* child = model == nullptr ? nullptr : model->Child(key);
+            WriteValue(key, child, item, depth + 1, false);
+            // Learnt once the key's name passed its check.
+            if (known.size() < kMaxKnownKeys) {
+                known.push_back({key, child});
+                next = known.size();
+            }
         }
+    }
+
+    static constexpr std::size_t kUnknown = SIZE_MAX;
+    // Keys learnt per model at most: records of a schema's model share a
+    // few; those the schema does not describe could bring any number.
+    static constexpr std::size_t kMaxKnownKeys = 256;
+
+    static std::size_t Find(const std::vector<KnownKey>& known, const std::string& key) {
+        for (std::size_t at = 0; at < known.size(); ++at)
+            if (known[at].name == key) return at;
+        return kUnknown;
     }
 
     // Once per distinct name: a page repeats the same few.
