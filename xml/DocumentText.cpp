@@ -49,9 +49,11 @@ void DocumentText::Start(const std::string& name, bool root, bool nil) {
     if (!open_.empty()) LineBreak(open_.size());
     tagOpen_ = true;
     hasText_ = false;
-    open_.push_back(&name);
+    // Up to a NUL, as libxml2 reads names; measured once for both tags.
+    const std::size_t length = std::char_traits<char>::length(name.c_str());
+    open_.push_back({&name, length});
     text_.push_back('<');
-    text_.append(name.c_str());  // up to a NUL, as libxml2 reads names
+    text_.append(name.data(), length);
     if (root) text_.append(kXsiDeclaration);
     if (nil) text_.append(kNil);
     if (events_ != nullptr) events_->StartElement(name, root, nil);
@@ -85,13 +87,14 @@ void DocumentText::EndText(std::size_t from) {
 }
 
 void DocumentText::EndElement() {
-    const std::string& name = *open_.back();
+    const auto [named, length] = open_.back();
+    const std::string& name = *named;
     if (tagOpen_) {
         text_.append("/>");
     } else {
         if (!hasText_) LineBreak(open_.size() - 1);
         text_.append("</");
-        text_.append(name.c_str());  // up to a NUL, as libxml2 reads names
+        text_.append(name.data(), length);
         text_.push_back('>');
     }
     tagOpen_ = false;

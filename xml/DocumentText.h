@@ -80,7 +80,11 @@ private:
 
     TextEvents* events_;
     std::string text_;
-    std::vector<const std::string*> open_;
+    struct OpenElement {
+        const std::string* name;
+        std::size_t length;  // of the name as it is written
+    };
+    std::vector<OpenElement> open_;
     bool tagOpen_ = false;  // the start tag of the innermost open element lacks its '>'
     bool hasText_ = false;  // the innermost open element holds text
     std::string escaping_;  // the rest of a text being escaped; kept for its capacity
