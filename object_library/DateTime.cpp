@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "object_library/DateTimeText.h"
 #include "object_library/Text.h"
 
 namespace ovardx {
@@ -102,31 +103,98 @@ DateTime DateTime::Now() {
     return result;
 }
 
-std::string DateTime::DateText() const {
+namespace {
+
+// Writes value as exactly `width` decimal digits.
+char* FixedDigits(char* out, int value, int width) {
+    for (int at = width - 1; at >= 0; --at) {
+        out[at] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return out + width;
+}
+
+// Whether every field fits the width its format pads it to, so that the
+// fixed writers give what printf's "%04d", "%02d" and "%03d" give.
+bool FitsFixedWidths(const DateTime& value) {
+    const auto within = [](int field, int most) { return field >= 0 && field <= most; };
+    return within(value.Year, 9999) && within(value.Month, 99) && within(value.Day, 99) && within(value.Hour, 99) &&
+           within(value.Minute, 99) && within(value.Second, 99) && within(value.Millisecond, 999);
+}
+
+// "hh:mm:ss" or "hh:mm:ss.fff" after the date and its separator.
+char* WriteTimeOfDay(const DateTime& value, char* out) {
+    out = FixedDigits(out, value.Hour, 2);
+    *out++ = ':';
+    out = FixedDigits(out, value.Minute, 2);
+    *out++ = ':';
+    out = FixedDigits(out, value.Second, 2);
+    if (value.Millisecond != 0) {
+        *out++ = '.';
+        out = FixedDigits(out, value.Millisecond, 3);
+    }
+    return out;
+}
+
+// The printf forms, for fields beyond the fixed widths (negative, or wider
+// than their padding): the texts keep what they have always been then.
+std::string PrintedDateText(const DateTime& value) {
     char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", Year, Month, Day);
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", value.Year, value.Month, value.Day);
     return buffer;
+}
+
+std::string PrintedDateTimeText(const DateTime& value, char separator) {
+    char buffer[32];
+    const std::string date = PrintedDateText(value);
+    if (value.Millisecond == 0)
+        std::snprintf(buffer, sizeof buffer, "%s%c%02d:%02d:%02d", date.c_str(), separator, value.Hour, value.Minute,
+                      value.Second);
+    else
+        std::snprintf(buffer, sizeof buffer, "%s%c%02d:%02d:%02d.%03d", date.c_str(), separator, value.Hour,
+                      value.Minute, value.Second, value.Millisecond);
+    return buffer;
+}
+
+char* CopyText(const std::string& text, char* out) {
+    text.copy(out, text.size());
+    return out + text.size();
+}
+
+char* WriteDateTimeText(const DateTime& value, char separator, char* out) {
+    if (!FitsFixedWidths(value)) return CopyText(PrintedDateTimeText(value, separator), out);
+    out = WriteDateText(value, out);
+    *out++ = separator;
+    return WriteTimeOfDay(value, out);
+}
+
+}  // namespace
+
+char* WriteDateText(const DateTime& value, char* out) {
+    if (!FitsFixedWidths(value)) return CopyText(PrintedDateText(value), out);
+    out = FixedDigits(out, value.Year, 4);
+    *out++ = '-';
+    out = FixedDigits(out, value.Month, 2);
+    *out++ = '-';
+    return FixedDigits(out, value.Day, 2);
+}
+
+char* WriteXmlDateTimeText(const DateTime& value, char* out) { return WriteDateTimeText(value, 'T', out); }
+
+std::string DateTime::DateText() const {
+    char buffer[kDateTimeTextCapacity];
+    return std::string(buffer, WriteDateText(*this, buffer));
 }
 
 std::string DateTime::ToText() const {
     if (!HasTime()) return DateText();
-    char buffer[32];
-    if (Millisecond == 0)
-        std::snprintf(buffer, sizeof buffer, "%s %02d:%02d:%02d", DateText().c_str(), Hour, Minute, Second);
-    else
-        std::snprintf(buffer, sizeof buffer, "%s %02d:%02d:%02d.%03d", DateText().c_str(), Hour, Minute,
-                      Second, Millisecond);
-    return buffer;
+    char buffer[kDateTimeTextCapacity];
+    return std::string(buffer, WriteDateTimeText(*this, ' ', buffer));
 }
 
 std::string DateTime::ToXmlText() const {
-    char buffer[32];
-    if (Millisecond == 0)
-        std::snprintf(buffer, sizeof buffer, "%sT%02d:%02d:%02d", DateText().c_str(), Hour, Minute, Second);
-    else
-        std::snprintf(buffer, sizeof buffer, "%sT%02d:%02d:%02d.%03d", DateText().c_str(), Hour, Minute,
-                      Second, Millisecond);
-    return buffer;
+    char buffer[kDateTimeTextCapacity];
+    return std::string(buffer, WriteXmlDateTimeText(*this, buffer));
 }
 
 }  // namespace ovardx

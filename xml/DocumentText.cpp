@@ -1,5 +1,7 @@
 #include "xml/DocumentText.h"
 
+#include <array>
+
 namespace ovardx::xml {
 
 namespace {
@@ -20,6 +22,15 @@ std::string_view Escaped(char c) {
     }
 }
 
+// One lookup per byte of text.
+constexpr auto kNeedsEscape = [] {
+    std::array<bool, 256> needs{};
+    for (const unsigned char c : {'<', '>', '&', '"', '\r'}) needs[c] = true;
+    return needs;
+}();
+
+bool NeedsEscape(char c) { return kNeedsEscape[static_cast<unsigned char>(c)]; }
+
 }  // namespace
 
 DocumentText::DocumentText(TextEvents* events) : events_(events) { text_.append(kDeclaration); }
@@ -38,9 +49,11 @@ void DocumentText::Start(const std::string& name, bool root, bool nil) {
     if (!open_.empty()) LineBreak(open_.size());
     tagOpen_ = true;
     hasText_ = false;
-    open_.push_back(&name);
+    // Up to a NUL, as libxml2 reads names; measured once for both tags.
+    const std::size_t length = std::char_traits<char>::length(name.c_str());
+    open_.push_back({&name, length});
     text_.push_back('<');
-    text_.append(name.c_str());  // up to a NUL, as libxml2 reads names
+    text_.append(name.data(), length);
     if (root) text_.append(kXsiDeclaration);
     if (nil) text_.append(kNil);
     if (events_ != nullptr) events_->StartElement(name, root, nil);
@@ -50,26 +63,38 @@ void DocumentText::Text(std::string_view text) {
     if (tagOpen_) text_.push_back('>');
     tagOpen_ = false;
     hasText_ = true;
+    const std::size_t from = text_.size();
+    text_.append(text);
+    EndText(from);
+}
+
+void DocumentText::EndText(std::size_t from) {
+    // The listeners hear the text as a parser reports it: unescaped.
+    if (events_ != nullptr) events_->Characters(std::string_view(text_).substr(from));
+    std::size_t at = from;
+    while (at < text_.size() && !NeedsEscape(text_[at])) ++at;
+    if (at == text_.size()) return;  // most texts
+    escaping_.assign(text_, at);
+    text_.resize(at);
     std::size_t written = 0;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const std::string_view escaped = Escaped(text[at]);
-        if (escaped.empty()) continue;
-        text_.append(text.substr(written, at - written));
-        text_.append(escaped);
-        written = at + 1;
+    for (std::size_t i = 0; i < escaping_.size(); ++i) {
+        if (!NeedsEscape(escaping_[i])) continue;
+        text_.append(escaping_, written, i - written);
+        text_.append(Escaped(escaping_[i]));
+        written = i + 1;
     }
-    text_.append(text.substr(written));
-    if (events_ != nullptr) events_->Characters(text);
+    text_.append(escaping_, written);
 }
 
 void DocumentText::EndElement() {
-    const std::string& name = *open_.back();
+    const auto [named, length] = open_.back();
+    const std::string& name = *named;
     if (tagOpen_) {
         text_.append("/>");
     } else {
         if (!hasText_) LineBreak(open_.size() - 1);
         text_.append("</");
-        text_.append(name.c_str());  // up to a NUL, as libxml2 reads names
+        text_.append(name.data(), length);
         text_.push_back('>');
     }
     tagOpen_ = false;
@@ -84,7 +109,7 @@ void DocumentText::LineBreak(std::size_t depth) {
     const std::size_t from = text_.size();
     text_.push_back('\n');
     text_.append(2 * depth, ' ');
-    if (events_ != nullptr) events_->Characters(std::string_view(text_).substr(from));
+    if (events_ != nullptr) events_->Blanks(std::string_view(text_).substr(from));
 }
 
 }  // namespace ovardx::xml

@@ -6,6 +6,7 @@
 
 #include <libxml/parserInternals.h>
 
+#include "object_library/DateTimeText.h"
 #include "ovardx/Error.h"
 
 namespace ovardx::xml {
@@ -85,69 +86,121 @@ Front FrontOf(std::string_view text) {
 
 }  // namespace
 
-std::string DecimalText(double value) {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
-    std::string shortest = Fixed(value, std::nullopt);
-    if (CountedDigits(shortest) <= kMaxDecimalDigits) return shortest;
+void AppendDecimalText(double value, std::string& out) {
+    if (std::isnan(value)) return void(out.append("NaN"));
+    if (std::isinf(value)) return void(out.append(value > 0 ? "INF" : "-INF"));
+    // Fixed notation of the largest double has 309 digits before the point;
+    // the shortest round-trip of the smallest needs about 770 after it.
+    char buffer[1100];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (ec != std::errc()) RaiseRuntime(errnum::kOverflow, "the number cannot be written");
+    const std::string_view shortest(buffer, static_cast<std::size_t>(end - buffer));
+    if (CountedDigits(shortest) <= kMaxDecimalDigits) return void(out.append(shortest));
     const std::size_t point = shortest.find('.');
-    const std::string integerPart = shortest.substr(0, point);
-    const int integerDigits = CountedDigits(integerPart);
-    if (point == std::string::npos || integerDigits >= kMaxDecimalDigits) return shortest;
-    return WithoutTrailingZeros(Fixed(value, kMaxDecimalDigits - integerDigits));
+    const int integerDigits = CountedDigits(shortest.substr(0, point));
+    if (point == std::string_view::npos || integerDigits >= kMaxDecimalDigits) return void(out.append(shortest));
+    out.append(WithoutTrailingZeros(Fixed(value, kMaxDecimalDigits - integerDigits)));
 }
 
-std::string XmlSafeText(std::string text) {
-    std::string safe;
-    std::size_t copied = 0;  // text before this offset is in safe (or needs nothing)
+std::string DecimalText(double value) {
+    std::string text;
+    AppendDecimalText(value, text);
+    return text;
+}
+
+namespace {
+
+// Where the first byte of text that XML cannot carry as it is stands, or npos.
+std::size_t FirstUnsafe(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
         const auto byte = static_cast<unsigned char>(text[at]);
         if (byte >= 0x20 && byte < 0x80) {  // most of any text
             ++at;
             continue;
         }
-        const Front front = FrontOf(std::string_view(text).substr(at));
+        const Front front = FrontOf(text.substr(at));
+        if (front.kind != Front::Kind::Allowed) return at;
+        at += front.length;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+void AppendXmlSafeText(std::string_view text, std::string& out) {
+    std::size_t at = FirstUnsafe(text);
+    if (at == std::string_view::npos && text.size() <= kMaxTextBytes) return void(out.append(text));
+    const std::size_t start = out.size();
+    std::size_t copied = 0;  // text before this offset is in out
+    while (at < text.size()) {
+        const Front front = FrontOf(text.substr(at));
         if (front.kind == Front::Kind::Allowed) {
             at += front.length;
             continue;
         }
         // One replacement per disallowed character, and per byte that
         // starts no UTF-8 sequence.
-        if (safe.empty()) safe.reserve(text.size() + 8);
-        safe.append(text, copied, at - copied);
-        safe.append(kReplacement);
+        out.append(text, copied, at - copied);
+        out.append(kReplacement);
         at += front.length;
         copied = at;
     }
-    if (copied != 0) {
-        safe.append(text, copied);
-        text = std::move(safe);
-    }
-    if (text.size() > kMaxTextBytes) {
+    out.append(text, copied);
+    if (out.size() - start > kMaxTextBytes) {
         // Cut before a character that would reach beyond the limit with
         // the replacement character after it.
-        std::size_t cut = kMaxTextBytes - kReplacement.size();
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-        text.resize(cut);
-        text.append(kReplacement);
+        std::size_t cut = start + kMaxTextBytes - kReplacement.size();
+        while (cut > start && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+        out.resize(cut);
+        out.append(kReplacement);
     }
-    return text;
+}
+
+std::string XmlSafeText(std::string text) {
+    if (FirstUnsafe(text) == std::string::npos && text.size() <= kMaxTextBytes) return text;
+    std::string safe;
+    safe.reserve(text.size() + 8);
+    AppendXmlSafeText(text, safe);
+    return safe;
+}
+
+void AppendLeafText(const Variant& value, LeafType type, std::string& out) {
+    switch (value.kind()) {
+        case Variant::Kind::Empty: return;
+        case Variant::Kind::Bool: return void(out.append(value.ToBool() ? "true" : "false"));
+        case Variant::Kind::Integer: {
+            char buffer[24];
+            const char* end = std::to_chars(buffer, buffer + sizeof buffer, value.ToInt64()).ptr;
+            return void(out.append(buffer, static_cast<std::size_t>(end - buffer)));
+        }
+        case Variant::Kind::Double: return AppendDecimalText(value.ToDouble(), out);
+        case Variant::Kind::Text: return AppendXmlSafeText(value.ToText(), out);
+        case Variant::Kind::Date: {
+            const DateTime date = value.ToDate();
+            char buffer[kDateTimeTextCapacity];
+            char* end = type == LeafType::Date && !date.HasTime() ? WriteDateText(date, buffer)
+                                                                         : WriteXmlDateTimeText(date, buffer);
+            return void(out.append(buffer, static_cast<std::size_t>(end - buffer)));
+        }
+        case Variant::Kind::Bytes: {
+            static constexpr char kDigits[] = "0123456789ABCDEF";
+            const Bytes& bytes = value.AsBytes();
+            std::size_t at = out.size();
+            out.resize(at + 2 * bytes.size());
+            for (const std::uint8_t b : bytes) {
+                out[at++] = kDigits[b >> 4];
+                out[at++] = kDigits[b & 0x0F];
+            }
+            return;
+        }
+        default: RaiseRuntime(errnum::kTypeMismatch, "the value is not a plain value");
+    }
 }
 
 std::string LeafText(const Variant& value, LeafType type) {
-    switch (value.kind()) {
-        case Variant::Kind::Empty: return {};
-        case Variant::Kind::Bool: return value.ToBool() ? "true" : "false";
-        case Variant::Kind::Integer: return value.ToText();
-        case Variant::Kind::Double: return DecimalText(value.ToDouble());
-        case Variant::Kind::Text: return XmlSafeText(value.ToText());
-        case Variant::Kind::Date: {
-            DateTime date = value.ToDate();
-            return type == LeafType::Date && !date.HasTime() ? date.DateText() : date.ToXmlText();
-        }
-        case Variant::Kind::Bytes: return HexDigits(value.AsBytes());
-        default: RaiseRuntime(errnum::kTypeMismatch, "the value is not a plain value");
-    }
+    std::string text;
+    AppendLeafText(value, type, text);
+    return text;
 }
 
 }  // namespace ovardx::xml

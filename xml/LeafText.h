@@ -19,6 +19,10 @@ namespace ovardx::xml {
 // Null, records and lists are not leaves; they raise a type mismatch.
 std::string LeafText(const Variant& value, LeafType type);
 
+// LeafText appended to out, without building a text of its own: a
+// document's leaves are written straight into its buffer.
+void AppendLeafText(const Variant& value, LeafType type, std::string& out);
+
 // The most digits a schema validator takes in an xs:decimal (libxml2's
 // limit; the digits of DECIMAL(28,10) fit in it).
 inline constexpr int kMaxDecimalDigits = 24;
@@ -30,6 +34,7 @@ inline constexpr int kMaxDecimalDigits = 24;
 // Beyond 10^24 no such text exists; the full digits are written then, and
 // the schema check refuses them. "NaN", "INF", "-INF" for the others.
 std::string DecimalText(double value);
+void AppendDecimalText(double value, std::string& out);
 
 // The most bytes of text one element may hold: what libxml2, and every
 // reader built on it, takes in one text node without XML_PARSE_HUGE
@@ -43,5 +48,6 @@ inline constexpr std::size_t kMaxTextBytes = 10'000'000;
 // then longer than kMaxTextBytes is cut at a character's start and ends
 // with U+FFFD, within the limit. Text that needs none is returned as it is.
 std::string XmlSafeText(std::string text);
+void AppendXmlSafeText(std::string_view text, std::string& out);
 
 }  // namespace ovardx::xml

@@ -1,9 +1,12 @@
 #include "xml/LibxmlWriter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include <libxml/parserInternals.h>
 
@@ -25,6 +28,10 @@ namespace {
 // Deeper nesting means a record that contains itself.
 constexpr int kMaxDepth = 64;
 
+// The most a document's buffer is reserved ahead, whatever its first record
+// promises; beyond it the buffer grows as it goes.
+constexpr std::size_t kMaxReserve = std::size_t{64} << 20;
+
 class DocumentWriter {
 public:
     // events, when given, hears what a parser of the text would report.
@@ -44,34 +51,87 @@ public:
     bool PlainNames() const { return plainNames_; }
 
 private:
+    // A key a record of some model had, with what was learnt of it. The
+    // records of a page repeat the same keys in the same order, so a key is
+    // first compared with the one that followed the previous key.
+    struct KnownKey {
+        std::string name;
+        const ElementModel* model;  // the key's model under the record's
+    };
+
     void WriteItems(const ValueVector& list, const ElementModel* model, int depth) {
         const bool described = model != nullptr && model->shape == ElementModel::Shape::List;
         const std::string& itemName = described ? model->itemName : defaultItemName_;
         const ElementModel* itemModel = described ? model->item : nullptr;
-        for (const Variant& item : list) WriteValue(itemName, itemModel, item, depth);
+        bool nameChecked = false;
+        for (const Variant& item : list) {
+            const std::size_t before = text_.Size();
+            WriteValue(itemName, itemModel, item, depth, nameChecked);
+            if (depth == 1 && !nameChecked) ReserveLike(text_.Size() - before, static_cast<std::size_t>(list.Count()));
+            nameChecked = true;
+        }
     }
 
-    void WriteValue(const std::string& name, const ElementModel* model, const Variant& value, int depth) {
+    // Room for the whole document once its first record is written, as if
+    // every record took as much: one buffer instead of one per doubling.
+    void ReserveLike(std::size_t recordBytes, std::size_t records) {
+        const std::size_t most = kMaxReserve / records;
+        if (recordBytes >= most) return;
+        text_.Reserve(text_.Size() + recordBytes * records + recordBytes * records / 8);
+    }
+
+    void WriteValue(const std::string& name, const ElementModel* model, const Variant& value, int depth,
+                    bool nameChecked) {
         if (depth > kMaxDepth) Fail("The document cannot be written: records nest too deeply at '" + name + "'");
-        CheckName(name);
+        if (!nameChecked) CheckName(name);
         switch (value.kind()) {
             case Variant::Kind::Null: text_.NilElement(name); return;
-            case Variant::Kind::Record:
-                text_.StartElement(name);
-                for (const auto& [key, item] : *value.AsRecord())
-                    WriteValue(key, model == nullptr ? nullptr : model->Child(key), item, depth + 1);
-                break;
+            case Variant::Kind::Record: text_.StartElement(name); WriteKeys(*value.AsRecord(), model, depth); break;
             case Variant::Kind::List:
                 text_.StartElement(name);
                 WriteItems(*value.AsList(), model, depth + 1);
                 break;
             default: {
-                const std::string text = LeafText(value, model == nullptr ? LeafType::Text : model->leaf);
-                text_.StartElement(name);
-                if (!text.empty()) text_.Text(text);
+                const LeafType leaf = model == nullptr ? LeafType::Text : model->leaf;
+                text_.LeafElement(name, [&](std::string& out) { AppendLeafText(value, leaf, out); });
+                return;
             }
         }
         text_.EndElement();
+    }
+
+    void WriteKeys(const ValueDictionary& record, const ElementModel* model, int depth) {
+        // A node of an unordered_map stays where it is: the reference holds
+        // while nested records add models of their own.
+        std::vector<KnownKey>& known = knownKeys_[model];
+        std::size_t next = 0;  // where the next key is expected among the known ones
+        for (const auto& [key, item] : record) {
+            std::size_t at = next;
+            if (at >= known.size() || known[at].name != key) at = Find(known, key);
+            if (at != kUnknown) {
+                WriteValue(key, known[at].model, item, depth + 1, true);
+                next = at + 1;
+                continue;
+            }
+            const ElementModel* child = model == nullptr ? nullptr : model->Child(key);
+            WriteValue(key, child, item, depth + 1, false);
+            // Learnt once the key's name passed its check.
+            if (known.size() < kMaxKnownKeys) {
+                known.push_back({key, child});
+                next = known.size();
+            }
+        }
+    }
+
+    static constexpr std::size_t kUnknown = SIZE_MAX;
+    // Keys learnt per model at most: records of a schema's model share a
+    // few; those the schema does not describe could bring any number.
+    static constexpr std::size_t kMaxKnownKeys = 256;
+
+    static std::size_t Find(const std::vector<KnownKey>& known, const std::string& key) {
+        for (std::size_t at = 0; at < known.size(); ++at)
+            if (known[at].name == key) return at;
+        return kUnknown;
     }
 
     // Once per distinct name: a page repeats the same few.
@@ -87,6 +147,7 @@ private:
     DocumentText text_;
     bool plainNames_ = true;
     std::unordered_set<std::string_view> checkedNames_;  // the names outlive the writer
+    std::unordered_map<const ElementModel*, std::vector<KnownKey>> knownKeys_;
 };
 
 struct ValidatedText {

@@ -16,8 +16,17 @@ namespace {
 
 // The built-in types whose check libxml2's validator makes as
 // xmlSchemaValidatePredefinedType does.
-constexpr std::string_view kBuiltInTypes[] = {"string",  "decimal", "integer",  "int",     "short", "long",
-                                              "boolean", "double",  "dateTime", "date", "hexBinary"};
+constexpr struct {
+    std::string_view name;
+    PlainValueType type;
+} kBuiltInTypes[] = {
+    {"string", PlainValueType::String},     {"decimal", PlainValueType::Decimal},
+    {"integer", PlainValueType::Integer},   {"int", PlainValueType::Int},
+    {"short", PlainValueType::Short},       {"long", PlainValueType::Long},
+    {"boolean", PlainValueType::Boolean},   {"double", PlainValueType::Other},
+    {"dateTime", PlainValueType::DateTime}, {"date", PlainValueType::Date},
+    {"hexBinary", PlainValueType::HexBinary},
+};
 
 // Raised inside the reader when the schema is not plain.
 struct NotPlain {};
@@ -56,6 +65,13 @@ std::size_t Occurs(const std::optional<std::string>& text, bool maximum) {
     const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
     if (text->empty() || error != std::errc() || end != text->data() + text->size()) throw NotPlain{};
     return value;
+}
+
+// Only blanks, as the line breaks between elements are.
+bool Blank(std::string_view text) {
+    for (const char c : text)
+        if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return false;
+    return true;
 }
 
 }  // namespace
@@ -127,12 +143,14 @@ private:
     }
 
     const PlainSchema::Type* BuiltIn(const std::string& local) {
-        if (std::find(std::begin(kBuiltInTypes), std::end(kBuiltInTypes), local) == std::end(kBuiltInTypes))
-            throw NotPlain{};
+        const auto builtIn = std::find_if(std::begin(kBuiltInTypes), std::end(kBuiltInTypes),
+                                          [&](const auto& known) { return known.name == local; });
+        if (builtIn == std::end(kBuiltInTypes)) throw NotPlain{};
         xmlSchemaType* simple = xmlSchemaGetPredefinedType(XmlChars(local.c_str()), XmlChars(kXsdNamespace));
         if (simple == nullptr) throw NotPlain{};
         PlainSchema::Type& type = schema_->types_.emplace_back();
         type.simple = simple;
+        type.valueType = builtIn->type;
         return &type;
     }
 
@@ -205,10 +223,20 @@ void PlainValidator::Characters(std::string_view text) {
     if (open.nil) {
         valid_ = false;
     } else if (open.element->type->simple != nullptr) {
-        text_.append(text);
-    } else if (open.element->type->sequence.empty() || text.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+        // Any text is a string: only the other types need their text.
+        if (open.element->type->valueType != PlainValueType::String) text_.append(text);
+    } else if (open.element->type->sequence.empty() || !Blank(text)) {
         valid_ = false;  // characters in empty content, or other than blanks in element-only content
     }
+}
+
+// As Characters, without looking at text that is known to be blank.
+void PlainValidator::Blanks(std::string_view text) {
+    if (!valid_ || text.empty() || open_.empty()) return Characters(text);
+    Open& open = open_.back();
+    if (open.nil || open.element->type->simple != nullptr) return Characters(text);
+    open.hasContent = true;
+    if (open.element->type->sequence.empty()) valid_ = false;  // characters in empty content
 }
 
 void PlainValidator::EndElement(const std::string& /*name*/) {
@@ -251,6 +279,7 @@ bool PlainValidator::Complete(const Open& open) const {
 }
 
 bool PlainValidator::ValueValid(const Open& open) {
+    if (SurelyValidValue(open.element->type->valueType, text_)) return true;
     xmlSchemaType* type = open.element->type->simple;
     // Whether blanks around a value are taken differs between libxml2's
     // checks of a type and its validator's: such values go to the validator.

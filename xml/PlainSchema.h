@@ -12,6 +12,7 @@
 #include <libxml/xmlschemastypes.h>
 
 #include "xml/DocumentText.h"
+#include "xml/PlainValues.h"
 
 namespace ovardx::xml {
 
@@ -38,6 +39,7 @@ public:
     };
     struct Type {
         xmlSchemaType* simple = nullptr;  // a built-in simple type, or nullptr for a complex one
+        PlainValueType valueType = PlainValueType::Other;  // of a simple one
         std::vector<Element> sequence;    // of a complex type
     };
 
@@ -66,6 +68,7 @@ public:
     void StartElement(const std::string& name, bool root, bool nil) override;
     void Characters(std::string_view text) override;
     void EndElement(const std::string& name) override;
+    void Blanks(std::string_view text) override;
 
     bool Valid() const { return valid_ && done_; }
 

@@ -46,6 +46,8 @@ void StreamValidator::Characters(std::string_view text) {
     }
 }
 
+void StreamValidator::Blanks(std::string_view /*text*/) {}
+
 void StreamValidator::EndElement(const std::string& name) {
     if (Valid()) handlers_->endElementNs(handlerData_, XmlChars(name.c_str()), nullptr, nullptr);
 }

@@ -25,6 +25,10 @@ public:
         first_.EndElement(name);
         second_.EndElement(name);
     }
+    void Blanks(std::string_view text) override {
+        first_.Blanks(text);
+        second_.Blanks(text);
+    }
 
 private:
     TextEvents& first_;

@@ -2,6 +2,8 @@
 // should stay flat up to 100,000 records (no quadratic work).
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "xml/LibxmlComponents.h"
@@ -66,8 +68,33 @@ void BM_ReadPlanDocument(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Contracts are validated by libxml2's validator: the sample contract's
+// records repeated to the page size.
+void BM_WriteContractDocument(benchmark::State& state) {
+    std::ifstream file(std::string(OVARDX_XML_FIXTURES) + "/ArContract.xml");
+    const std::string sample((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string schema = std::string(OVARDX_SCHEMA_DIR) + "/ArContract.xsd";
+    std::string root = "Contract";
+    std::string error;
+    std::shared_ptr<ValueVector> read;
+    CreateXmlReader()->InputXMLString(read, sample, schema, root, error);
+    if (!error.empty() || !read || read->Count() == 0) return state.SkipWithError("the sample contract cannot be read");
+    auto list = NewList();
+    while (list->Count() < state.range(0))
+        for (const Variant& record : *read) list->Add(record);
+    auto writer = CreateXmlWriter();
+    for (auto _ : state) {
+        std::string xml;
+        writer->OutputXMLString(list, xml, schema, root, error);
+        if (!error.empty()) state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(xml);
+    }
+    state.SetItemsProcessed(state.iterations() * list->Count());
+}
+
 BENCHMARK(BM_WritePlanDocument)->RangeMultiplier(10)->Range(100, 100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPlanDocument)->RangeMultiplier(10)->Range(100, 100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteContractDocument)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ovardx
