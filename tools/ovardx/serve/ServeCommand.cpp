@@ -189,10 +189,14 @@ int RunServe(const ServeOptions& options) {
         service.Bind();
         if (!options.foreground) Detach(service.Url(), toSyslog);
         SignalWatch::BlockSignals();
-        const SignalWatch watch(service, log, options.config);
-        log.Info(ReadyStatus(service));
-        serve::NotifyReady(ReadyStatus(service));
-        service.Run();
+        {
+            // The watch ends before "stopped" is logged, so its line of the
+            // signal that stopped the service comes first.
+            const SignalWatch watch(service, log, options.config);
+            log.Info(ReadyStatus(service));
+            serve::NotifyReady(ReadyStatus(service));
+            service.Run();
+        }
         log.Info("stopped");
         return 0;
     } catch (const serve::ConfigError& error) {
