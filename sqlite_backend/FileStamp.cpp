@@ -36,15 +36,19 @@ private:
 
 // How far a file system's clock may lag or tick: a file last changed
 // longer ago than this before its stamp was read has status times that any
-// later change moves.
-constexpr std::int64_t kClockTickBound = 2'000'000'000;
+// later change moves. Times in whole seconds come from a file system that
+// keeps seconds (or two); finer ones from a clock that ticks in
+// milliseconds at most.
+constexpr std::int64_t kSecond = 1'000'000'000;
+constexpr std::int64_t kCoarseClockBound = 2 * kSecond + kSecond / 10;
+constexpr std::int64_t kFineClockBound = kSecond / 10;
 
 struct KnownFile {
     FileStamp stamp;
     std::uint64_t generation = 0;
-    // The stamp was read more than kClockTickBound after the file's last
-    // change, so the status alone tells a later change: the header need
-    // not be read again while the status stays the same.
+    // The stamp was read longer after the file's last change than its
+    // clock may tick, so the status alone tells a later change: the header
+    // need not be read again while the status stays the same.
     bool settled = false;
 };
 
@@ -79,7 +83,8 @@ std::int64_t NowNanoseconds() {
 }
 
 bool SettledAt(const FileStamp& stamp, std::int64_t readFrom) {
-    return stamp.changedNanoseconds < readFrom - kClockTickBound;
+    const bool wholeSeconds = stamp.changedNanoseconds % kSecond == 0 && stamp.modifiedNanoseconds % kSecond == 0;
+    return stamp.changedNanoseconds < readFrom - (wholeSeconds ? kCoarseClockBound : kFineClockBound);
 }
 
 }  // namespace

@@ -463,7 +463,8 @@ TEST_F(SqliteConnectionTest, AChangeToASettledFileMovesItsGeneration) {
     std::string count = "SELECT COUNT(*) n FROM t_Demo";
     EXPECT_EQ(reader.GetAnyRecordSet(count)->Value("n"), Variant(4));
     reader.CloseConn();
-    // Past the bound of a file system's clock tick after the last change.
+    // Past the bound of a file system's clock tick after the last change,
+    // also where the times are whole seconds.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     const std::uint64_t settled = FileGeneration(path_.string());
     EXPECT_EQ(FileGeneration(path_.string()), settled);
