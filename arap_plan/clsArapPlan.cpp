@@ -1,5 +1,6 @@
 #include "ovardx/clsArapPlan.h"
 
+#include <iterator>
 #include <vector>
 
 #include "arap_plan/PlanFilter.h"
@@ -21,20 +22,16 @@ constexpr PagedExportSpec kPlanExport{"ArApPlan.xsd", "ArApPlan", "OVArDataExcha
 
 // Replaces the rows of the page's last FModifyTime by the whole group of
 // rows with that FModifyTime, so the page does not end inside the group.
+// The page is ordered by FModifyTime, so those rows are its last ones; every
+// row is moved, none copied.
 std::shared_ptr<Recordset> CompleteLastGroup(DatabaseConnection& connection, Recordset& page,
                                              const std::string& lastTimeStamp, const std::string& conditions) {
     auto group = OpenRecordset(connection, PlanGroupStatement(lastTimeStamp, conditions));
-    std::vector<std::vector<Variant>> rows;
-    auto appendRows = [&rows](Recordset& from, const std::string* skipTimeStamp) {
-        for (from.MoveFirst(); !from.Eof(); from.MoveNext()) {
-            if (skipTimeStamp && TimeStampToHex(from.Value("FModifyTime")) == *skipTimeStamp) continue;
-            std::vector<Variant> row;
-            for (std::int32_t column = 0; column < from.FieldCount(); ++column) row.push_back(from.Item(column).Value);
-            rows.push_back(std::move(row));
-        }
-    };
-    appendRows(page, &lastTimeStamp);
-    appendRows(*group, nullptr);
+    const std::int32_t column = page.ColumnIndex("FModifyTime");
+    std::vector<std::vector<Variant>> rows = page.TakeRows();
+    while (!rows.empty() && TimeStampToHex(rows.back()[column]) == lastTimeStamp) rows.pop_back();
+    std::vector<std::vector<Variant>> groupRows = group->TakeRows();
+    rows.insert(rows.end(), std::make_move_iterator(groupRows.begin()), std::make_move_iterator(groupRows.end()));
     return std::make_shared<Recordset>(page.ColumnNames(), std::move(rows));
 }
 

@@ -24,10 +24,27 @@ Field Recordset::Item(std::string_view name) const {
     return Field{columns_[index], CurrentRow()[index]};
 }
 
-Field Recordset::Item(std::int32_t position) const {
+Variant Recordset::Value(std::string_view name) const {
+    const std::int32_t index = ColumnIndex(name);
+    return CurrentRow()[index];
+}
+
+const Variant& Recordset::ValueAt(std::int32_t position) const {
     if (position < 0 || position >= FieldCount())
         RaiseRuntime(errnum::kItemNotFound, "no field at position " + std::to_string(position));
-    return Field{columns_[position], CurrentRow()[position]};
+    return CurrentRow()[position];
+}
+
+Field Recordset::Item(std::int32_t position) const {
+    const Variant& value = ValueAt(position);
+    return Field{columns_[position], value};
+}
+
+std::vector<std::vector<Variant>> Recordset::TakeRows() {
+    std::vector<std::vector<Variant>> rows = std::move(rows_);
+    rows_.clear();
+    position_ = 0;
+    return rows;
 }
 
 void Recordset::MoveNext() {

@@ -27,44 +27,51 @@ public:
     BillRecordBuilder(const Recordset& row, ReferenceCache& references, ValueDictionary& record)
         : row_(row), references_(references), record_(record) {}
 
-    void Value(const char* key, const char* column) { record_.SetValue(key, row_.Value(column)); }
+    void Value(const char* key, const char* column) { record_.SetValue(key, At(column)); }
 
     void ValueOr(const char* key, const char* column, Variant defaultValue) {
-        record_.SetValue(key, OrDefault(row_.Value(column), std::move(defaultValue)));
+        record_.SetValue(key, OrDefault(At(column), std::move(defaultValue)));
     }
 
     // The key only when the column holds a text that is not empty.
     void TextIfSet(const char* key, const char* column) {
-        const Variant value = row_.Value(column);
+        const Variant& value = At(column);
         if (!IsNullOrEmptyText(value)) record_.SetValue(key, value);
     }
 
     void Reference(const char* key, const char* column, const char* kind) {
-        references_.Add(record_, row_.Value(column).ToInt32(), key, kind);
+        references_.Add(record_, At(column).ToInt32(), key, kind);
     }
 
     void ReferenceIfPositive(const char* key, const char* column, const char* kind) {
-        const Variant id = row_.Value(column);
+        const Variant& id = At(column);
         if (IsPositive(id)) references_.Add(record_, id.ToInt32(), key, kind);
     }
 
     void SettleName() {
-        if (IsPositive(row_.Value("FSettle"))) ValueOr("Settle", "FSettleName", "");
+        if (IsPositive(At("FSettle"))) ValueOr("Settle", "FSettleName", "");
     }
 
     void YesNo(const char* key, const char* column, const YesNoTexts& texts) {
-        record_.SetValue(key, row_.Value(column).ToBool() ? texts.yes : texts.no);
+        record_.SetValue(key, At(column).ToBool() ? texts.yes : texts.no);
     }
 
 private:
+    // The column's value in the current row, read in place.
+    const Variant& At(const char* column) const { return row_.ValueAt(row_.ColumnIndex(column)); }
+
     const Recordset& row_;
     ReferenceCache& references_;
     ValueDictionary& record_;
 };
 
+// Every key a bill record can hold, so its entries are allocated once.
+constexpr std::size_t kBillKeys = 34;
+
 std::shared_ptr<ValueDictionary> BuildBillRecord(const Recordset& row, ReferenceCache& references,
                                                  const YesNoTexts& yesNo) {
     auto record = NewRecord();
+    record->Reserve(kBillKeys);
     BillRecordBuilder bill(row, references, *record);
     bill.ValueOr("Number", "FNumber", "");
     bill.Value("Year", "FYear");

@@ -74,18 +74,20 @@ bool AtOrAbove(const Bytes& version, const Bytes& limit) {
 }
 
 // The page's rows before the first whose version is at or above the limit
-// (the page is ordered by that version); the page itself when none is.
+// (the page is ordered by that version); the page itself when none is. The
+// rows kept are moved, not copied.
 std::shared_ptr<Recordset> RowsBelow(std::shared_ptr<Recordset> page, const Bytes& limit,
                                      std::string_view timeStampColumn) {
-    std::vector<std::vector<Variant>> rows;
-    for (page->MoveFirst(); !page->Eof(); page->MoveNext()) {
-        const Variant version = page->Value(timeStampColumn);
+    if (page->Eof()) return page;
+    const std::int32_t column = page->ColumnIndex(timeStampColumn);
+    std::size_t below = 0;
+    for (page->MoveFirst(); !page->Eof(); page->MoveNext(), ++below) {
+        const Variant& version = page->ValueAt(column);
         if (version.kind() == Variant::Kind::Bytes && AtOrAbove(version.AsBytes(), limit)) {
+            std::vector<std::vector<Variant>> rows = page->TakeRows();
+            rows.resize(below);
             return std::make_shared<Recordset>(page->ColumnNames(), std::move(rows));
         }
-        std::vector<Variant> row;
-        for (std::int32_t column = 0; column < page->FieldCount(); ++column) row.push_back(page->Item(column).Value);
-        rows.push_back(std::move(row));
     }
     page->MoveFirst();
     return page;
@@ -105,7 +107,7 @@ std::shared_ptr<Recordset> OpenPage(DatabaseConnection& connection, const Query&
         return page;
     }
     page->MoveLast();
-    timeStamp = TimeStampToHex(page->Value(timeStampColumn));
+    timeStamp = TimeStampToHex(page->ValueAt(page->ColumnIndex(timeStampColumn)));
     page->MoveFirst();
     return page;
 }

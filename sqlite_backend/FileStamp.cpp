@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <map>
@@ -33,9 +34,22 @@ private:
     int fd_;
 };
 
+// How far a file system's clock may lag or tick: a file last changed
+// longer ago than this before its stamp was read has status times that any
+// later change moves. Times in whole seconds come from a file system that
+// keeps seconds (or two); finer ones from a clock that ticks in
+// milliseconds at most.
+constexpr std::int64_t kSecond = 1'000'000'000;
+constexpr std::int64_t kCoarseClockBound = 2 * kSecond + kSecond / 10;
+constexpr std::int64_t kFineClockBound = kSecond / 10;
+
 struct KnownFile {
     FileStamp stamp;
     std::uint64_t generation = 0;
+    // The stamp was read longer after the file's last change than its
+    // clock may tick, so the status alone tells a later change: the header
+    // need not be read again while the status stays the same.
+    bool settled = false;
 };
 
 struct KnownFiles {
@@ -49,6 +63,30 @@ KnownFiles& Known() {
     return known;
 }
 
+void FillStatus(const struct stat& status, FileStamp& stamp) {
+    stamp.device = static_cast<std::uint64_t>(status.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(status.st_ino);
+    stamp.size = static_cast<std::int64_t>(status.st_size);
+    stamp.modifiedNanoseconds = Nanoseconds(status.st_mtim);
+    stamp.changedNanoseconds = Nanoseconds(status.st_ctim);
+}
+
+bool SameStatus(const FileStamp& a, const FileStamp& b) {
+    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modifiedNanoseconds == b.modifiedNanoseconds && a.changedNanoseconds == b.changedNanoseconds;
+}
+
+std::int64_t NowNanoseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return Nanoseconds(now);
+}
+
+bool SettledAt(const FileStamp& stamp, std::int64_t readFrom) {
+    const bool wholeSeconds = stamp.changedNanoseconds % kSecond == 0 && stamp.modifiedNanoseconds % kSecond == 0;
+    return stamp.changedNanoseconds < readFrom - (wholeSeconds ? kCoarseClockBound : kFineClockBound);
+}
+
 }  // namespace
 
 FileStamp StampOf(const std::string& path) {
@@ -57,34 +95,46 @@ FileStamp StampOf(const std::string& path) {
     struct stat status {};
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0) return {};
     FileStamp stamp;
-    stamp.device = static_cast<std::uint64_t>(status.st_dev);
-    stamp.inode = static_cast<std::uint64_t>(status.st_ino);
-    stamp.size = static_cast<std::int64_t>(status.st_size);
-    stamp.modifiedNanoseconds = Nanoseconds(status.st_mtim);
-    stamp.changedNanoseconds = Nanoseconds(status.st_ctim);
+    FillStatus(status, stamp);
     // A short or failed read leaves the rest zero: the times still tell.
     (void)::pread(file.get(), stamp.header.data(), stamp.header.size(), kHeaderFieldsAt);
     return stamp;
 }
 
 std::uint64_t FileGeneration(const std::string& path) {
-    const FileStamp stamp = StampOf(path);
     KnownFiles& known = Known();
+    // One stat call answers for a settled file whose status is unchanged.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) {
+        FileStamp now;
+        FillStatus(status, now);
+        const std::lock_guard lock(known.mutex);
+        const auto found = known.byIdentity.find({now.device, now.inode});
+        if (found != known.byIdentity.end() && found->second.settled && SameStatus(found->second.stamp, now))
+            return found->second.generation;
+    }
+    const std::int64_t readFrom = NowNanoseconds();
+    const FileStamp stamp = StampOf(path);
     const std::lock_guard lock(known.mutex);
     // A path without a file gets a generation of its own every time.
     if (stamp.inode == 0) return ++known.lastGeneration;
     KnownFile& file = known.byIdentity[{stamp.device, stamp.inode}];
     if (file.generation == 0 || file.stamp != stamp) file = KnownFile{stamp, ++known.lastGeneration};
+    file.settled = SettledAt(stamp, readFrom);
     return file.generation;
 }
 
 void NoteOwnWrite(const std::string& path, std::uint64_t generation) noexcept {
+    const std::int64_t readFrom = NowNanoseconds();
     const FileStamp stamp = StampOf(path);
     if (stamp.inode == 0) return;
     KnownFiles& known = Known();
     const std::lock_guard lock(known.mutex);
     const auto found = known.byIdentity.find({stamp.device, stamp.inode});
-    if (found != known.byIdentity.end() && found->second.generation == generation) found->second.stamp = stamp;
+    if (found != known.byIdentity.end() && found->second.generation == generation) {
+        found->second.stamp = stamp;
+        found->second.settled = SettledAt(stamp, readFrom);
+    }
 }
 
 }  // namespace ovardx::sqlite

@@ -37,6 +37,11 @@ FileStamp StampOf(const std::string& path);
 // opened at one generation reads the file as it is while FileGeneration
 // answers that generation; take the generation before opening the handle,
 // so a change in between gives a needless reopen, never a stale handle.
+// A file whose stamp was read well after its last change (past the file
+// system's clock tick: a tenth of a second where its times have a fraction
+// of a second, a little over two seconds where they are whole seconds) is
+// checked by its status alone, one stat call, until the status moves; any
+// later change moves it.
 // Thread-safe.
 std::uint64_t FileGeneration(const std::string& path);
 

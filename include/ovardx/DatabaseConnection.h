@@ -39,8 +39,19 @@ public:
     Field Item(std::string_view name) const;
     Field Item(std::int32_t position) const;
     // Shorthand for Item(name).Value.
-    Variant Value(std::string_view name) const { return Item(name).Value; }
+    Variant Value(std::string_view name) const;
     const std::vector<std::string>& ColumnNames() const { return columns_; }
+    // The 0-based position of the field name (without regard to letter
+    // case); an unknown name raises error 3265. Lets a reader of many rows
+    // find each field once.
+    std::int32_t ColumnIndex(std::string_view name) const;
+    // The value at position in the current row, without a copy; valid until
+    // the recordset changes. Errors as Item(position).
+    const Variant& ValueAt(std::int32_t position) const;
+    // Hands over every row, leaving the recordset without rows (and its
+    // columns as they were), so a reader can move the values on instead of
+    // copying them.
+    std::vector<std::vector<Variant>> TakeRows();
 
     void MoveFirst() { position_ = 0; }
     void MoveLast() { position_ = static_cast<std::int64_t>(rows_.size()) - 1; }
@@ -48,7 +59,6 @@ public:
     void Close();
 
 private:
-    std::int32_t ColumnIndex(std::string_view name) const;
     const std::vector<Variant>& CurrentRow() const;
 
     std::vector<std::string> columns_;

@@ -29,6 +29,8 @@ public:
     Variant GetValueOr(std::string_view key, Variant defaultValue) const;
 
     std::size_t Count() const { return entries_.size(); }
+    // Room for count keys without a reallocation; changes no value.
+    void Reserve(std::size_t count) { entries_.reserve(count); }
     auto begin() const { return entries_.begin(); }
     auto end() const { return entries_.end(); }
 
@@ -44,6 +46,8 @@ class OVARDX_EXPORT ValueVector {
 public:
     std::int32_t Count() const { return static_cast<std::int32_t>(items_.size()); }
     void Add(Variant item) { items_.push_back(std::move(item)); }
+    // Room for count items without a reallocation.
+    void Reserve(std::size_t count) { items_.reserve(count); }
     const Variant& operator[](std::size_t index) const { return items_.at(index); }
 
     auto begin() const { return items_.begin(); }

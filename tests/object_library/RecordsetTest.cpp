@@ -46,5 +46,38 @@ TEST(RecordsetTest, UnknownFieldRaisesItemNotFound) {
     }
 }
 
+TEST(RecordsetTest, ReadsByPositionWithoutCopyAndFindsColumnsOnce) {
+    Recordset rows({"FNumber", "FModifyTime"}, {{Variant("A"), Variant(Bytes{0, 1})}});
+    EXPECT_EQ(rows.ColumnIndex("fmodifytime"), 1);
+    EXPECT_EQ(&rows.ValueAt(0), &rows.ValueAt(0));
+    EXPECT_EQ(rows.ValueAt(1).AsBytes(), (Bytes{0, 1}));
+    for (const std::int32_t position : {-1, 2}) {
+        try {
+            rows.ValueAt(position);
+            FAIL() << position;
+        } catch (const Error& error) {
+            EXPECT_EQ(error.record().Number, errnum::kItemNotFound) << position;
+        }
+    }
+    try {
+        rows.ColumnIndex("FOther");
+        FAIL();
+    } catch (const Error& error) {
+        EXPECT_EQ(error.record().Number, errnum::kItemNotFound);
+    }
+}
+
+TEST(RecordsetTest, TakeRowsHandsOverEveryRowAndLeavesNone) {
+    Recordset rows({"FValue"}, {{Variant(1)}, {Variant(2)}});
+    rows.MoveLast();
+    const std::vector<std::vector<Variant>> taken = rows.TakeRows();
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[1][0].ToInt32(), 2);
+    EXPECT_EQ(rows.RecordCount(), 0);
+    EXPECT_TRUE(rows.Bof());
+    EXPECT_TRUE(rows.Eof());
+    EXPECT_EQ(rows.ColumnNames(), std::vector<std::string>{"FValue"});
+}
+
 }  // namespace
 }  // namespace ovardx

@@ -454,6 +454,27 @@ TEST_F(SqliteConnectionTest, OwnWritesKeepTheFilesGeneration) {
     EXPECT_EQ(reader.GetAnyRecordSet(count)->Value("n"), Variant(4));
 }
 
+// Once a file's last change is well in the past, its generation is told by
+// its status alone; a write by another process after that still moves it,
+// and a handle kept from before reads the new rows.
+TEST_F(SqliteConnectionTest, AChangeToASettledFileMovesItsGeneration) {
+    SqliteConnection reader(SqliteConnection::Policy::SingleReadOnly);
+    reader.ConnString("Provider=SQLite;Data Source=" + path_.string());
+    std::string count = "SELECT COUNT(*) n FROM t_Demo";
+    EXPECT_EQ(reader.GetAnyRecordSet(count)->Value("n"), Variant(4));
+    reader.CloseConn();
+    // Past the bound of a file system's clock tick after the last change,
+    // also where the times are whole seconds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    const std::uint64_t settled = FileGeneration(path_.string());
+    EXPECT_EQ(FileGeneration(path_.string()), settled);
+
+    Database::Open(path_.string(), OpenMode::ReadWrite).Exec("DELETE FROM t_Demo WHERE FID=4");
+    EXPECT_NE(FileGeneration(path_.string()), settled);
+    EXPECT_EQ(reader.GetAnyRecordSet(count)->Value("n"), Variant(3));
+    reader.CloseConn();
+}
+
 TEST(SqliteConnectionFactoryTest, CreatesAClosedConnection) {
     auto connection = CreateSqliteConnection();
     ASSERT_NE(connection, nullptr);
