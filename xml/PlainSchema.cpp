@@ -181,14 +181,12 @@ private:
             if (type.base->kind != PlainSchema::Kind::BuiltIn) throw NotPlain{};
             const std::vector<xmlNode*> facets = Children(derivation);
             if (facets.size() > 1) throw NotPlain{};
-            for (xmlNode* facet : facets) {
-                if (!IsXsd(facet, "pattern")) throw NotPlain{};
-                OnlyAttributes(facet, {"value"});
+            if (!facets.empty()) {
+                if (!IsXsd(facets.front(), "pattern")) throw NotPlain{};
+                OnlyAttributes(facets.front(), {"value"});
                 // The pattern as libxml2's validator compiles it, so it matches alike.
-                PlainSchema::Regexp regexp(
-                    xmlRegexpCompile(XmlChars(AttributeOf(facet, "value").value_or("").c_str())));
-                if (!regexp) throw NotPlain{};
-                type.patterns.push_back(std::move(regexp));
+                type.pattern.reset(xmlRegexpCompile(XmlChars(AttributeOf(facets.front(), "value").value_or("").c_str())));
+                if (!type.pattern) throw NotPlain{};
             }
         } else if (IsXsd(derivation, "union")) {
             OnlyAttributes(derivation, {"memberTypes"});
@@ -361,10 +359,8 @@ bool DerivedValid(const PlainSchema::Type& type, const std::string& text) {
     switch (type.kind) {
         case PlainSchema::Kind::BuiltIn: return BuiltInValid(type, text);
         case PlainSchema::Kind::Restriction:
-            if (!BuiltInValid(*type.base, text)) return false;
-            return std::all_of(type.patterns.begin(), type.patterns.end(), [&](const PlainSchema::Regexp& pattern) {
-                return xmlRegexpExec(pattern.get(), XmlChars(text.c_str())) == 1;
-            });
+            return BuiltInValid(*type.base, text) &&
+                   (!type.pattern || xmlRegexpExec(type.pattern.get(), XmlChars(text.c_str())) == 1);
         case PlainSchema::Kind::Union:
             return std::any_of(type.members.begin(), type.members.end(),
                                [&](const PlainSchema::Type* member) { return DerivedValid(*member, text); });

@@ -14,6 +14,7 @@
 
 #include "xml/DocumentText.h"
 #include "xml/PlainValues.h"
+#include "xml/XmlHandles.h"
 
 namespace ovardx::xml {
 
@@ -22,11 +23,11 @@ namespace ovardx::xml {
 // names (no attributes, groups, choices, wildcards, mixed content or
 // derivation), elements that name such a type or a simple type (no
 // defaults or fixed values, no namespaces). A simple type is one of a few
-// built-in ones, a named restriction of one by patterns alone, or a named
-// union of such types. For
-// such a schema a document's validity is decided element by element while
-// it is written, without libxml2's schema validator, which costs several
-// times more than writing the document.
+// built-in ones, a named restriction of one by a pattern and no other
+// facet, or a named union of such types. For such a schema a document's
+// validity is decided element by element while it is written, without
+// libxml2's schema validator, which costs several times more than writing
+// the document.
 //
 // Read answers nothing for any other schema: those are validated by libxml2
 // alone.
@@ -40,10 +41,7 @@ public:
         std::size_t maxOccurs = 1;  // SIZE_MAX: unbounded
         const Type* type = nullptr;
     };
-    struct RegexpFree {
-        void operator()(xmlRegexp* regexp) const noexcept { xmlRegFreeRegexp(regexp); }
-    };
-    using Regexp = std::unique_ptr<xmlRegexp, RegexpFree>;
+    using Regexp = std::unique_ptr<xmlRegexp, LibxmlDeleter<xmlRegexp, xmlRegFreeRegexp>>;
     enum class Kind { Complex, BuiltIn, Restriction, Union };
     struct Type {
         Kind kind = Kind::Complex;
@@ -51,7 +49,7 @@ public:
         PlainValueType valueType = PlainValueType::Other;  // of a built-in type
         std::vector<Element> sequence;    // of a complex type
         const Type* base = nullptr;       // of a restriction: a built-in type
-        std::vector<Regexp> patterns;     // of a restriction: the value matches one of them
+        Regexp pattern;                   // of a restriction: the value matches it (none: any value)
         std::vector<const Type*> members; // of a union
         bool Simple() const { return kind != Kind::Complex; }
     };
