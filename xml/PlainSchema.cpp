@@ -74,6 +74,20 @@ bool Blank(std::string_view text) {
     return true;
 }
 
+bool HasBlank(std::string_view text) { return text.find_first_of(" \t\r\n") != std::string_view::npos; }
+
+// The names of a list of type names, as memberTypes holds them.
+std::vector<std::string> Names(const std::string& list) {
+    std::vector<std::string> names;
+    std::size_t at = 0;
+    while ((at = list.find_first_not_of(" \t\r\n", at)) != std::string::npos) {
+        const std::size_t end = std::min(list.find_first_of(" \t\r\n", at), list.size());
+        names.push_back(list.substr(at, end - at));
+        at = end;
+    }
+    return names;
+}
+
 }  // namespace
 
 class PlainSchemaReader {
@@ -88,7 +102,7 @@ public:
             if (AttributeOf(root, "elementFormDefault").value_or("unqualified") != "unqualified") return nullptr;
             std::vector<xmlNode*> elements;
             for (xmlNode* child : Children(root)) {
-                if (IsXsd(child, "complexType")) {
+                if (IsXsd(child, "complexType") || IsXsd(child, "simpleType")) {
                     OnlyAttributes(child, {"name"});
                     namedNodes_.emplace(AttributeOf(child, "name").value_or(""), child);
                 } else if (IsXsd(child, "element")) {
@@ -139,7 +153,54 @@ private:
         if (!prefix.empty() && ns == nullptr) throw NotPlain{};
         const auto named = namedNodes_.find(local);
         if (named == namedNodes_.end()) throw NotPlain{};
-        return ComplexType(named->second);
+        return IsXsd(named->second, "simpleType") ? SimpleType(named->second) : ComplexType(named->second);
+    }
+
+    const PlainSchema::Type* SimpleTypeNamed(xmlNode* context, const std::string& qname) {
+        const PlainSchema::Type* type = TypeNamed(context, qname);
+        if (!type->Simple()) throw NotPlain{};
+        return type;
+    }
+
+    // A named simple type: a restriction of a built-in type by one pattern
+    // (no other facet), or a union of simple types named by memberTypes.
+    const PlainSchema::Type* SimpleType(xmlNode* node) {
+        if (const auto known = simpleTypes_.find(node); known != simpleTypes_.end()) {
+            if (known->second == nullptr) throw NotPlain{};  // it contains itself
+            return known->second;
+        }
+        simpleTypes_.emplace(node, nullptr);
+        const std::vector<xmlNode*> children = Children(node);
+        if (children.size() != 1) throw NotPlain{};
+        xmlNode* derivation = children.front();
+        PlainSchema::Type type;
+        if (IsXsd(derivation, "restriction")) {
+            OnlyAttributes(derivation, {"base"});
+            type.kind = PlainSchema::Kind::Restriction;
+            type.base = SimpleTypeNamed(derivation, AttributeOf(derivation, "base").value_or(""));
+            if (type.base->kind != PlainSchema::Kind::BuiltIn) throw NotPlain{};
+            const std::vector<xmlNode*> facets = Children(derivation);
+            if (facets.size() > 1) throw NotPlain{};
+            if (!facets.empty()) {
+                if (!IsXsd(facets.front(), "pattern")) throw NotPlain{};
+                OnlyAttributes(facets.front(), {"value"});
+                // The pattern as libxml2's validator compiles it, so it matches alike.
+                type.pattern.reset(xmlRegexpCompile(XmlChars(AttributeOf(facets.front(), "value").value_or("").c_str())));
+                if (!type.pattern) throw NotPlain{};
+            }
+        } else if (IsXsd(derivation, "union")) {
+            OnlyAttributes(derivation, {"memberTypes"});
+            if (!Children(derivation).empty()) throw NotPlain{};
+            type.kind = PlainSchema::Kind::Union;
+            for (const std::string& name : Names(AttributeOf(derivation, "memberTypes").value_or("")))
+                type.members.push_back(SimpleTypeNamed(derivation, name));
+            if (type.members.empty()) throw NotPlain{};
+        } else {
+            throw NotPlain{};
+        }
+        const PlainSchema::Type* filled = &schema_->types_.emplace_back(std::move(type));
+        simpleTypes_[node] = filled;
+        return filled;
     }
 
     const PlainSchema::Type* BuiltIn(const std::string& local) {
@@ -149,6 +210,7 @@ private:
         xmlSchemaType* simple = xmlSchemaGetPredefinedType(XmlChars(local.c_str()), XmlChars(kXsdNamespace));
         if (simple == nullptr) throw NotPlain{};
         PlainSchema::Type& type = schema_->types_.emplace_back();
+        type.kind = PlainSchema::Kind::BuiltIn;
         type.simple = simple;
         type.valueType = builtIn->type;
         return &type;
@@ -181,6 +243,7 @@ private:
     std::unique_ptr<PlainSchema> schema_;
     std::unordered_map<std::string, xmlNode*> namedNodes_;
     std::unordered_map<const xmlNode*, const PlainSchema::Type*> complexTypes_;
+    std::unordered_map<const xmlNode*, const PlainSchema::Type*> simpleTypes_;  // nullptr while being read
 };
 
 std::unique_ptr<PlainSchema> PlainSchema::Read(xmlDoc* schemaDoc) { return PlainSchemaReader(schemaDoc).Read(); }
@@ -201,7 +264,7 @@ void PlainValidator::StartElement(const std::string& name, bool /*root*/, bool n
     } else {
         Open& parent = open_.back();
         parent.hasContent = true;
-        if (!parent.nil && parent.element->type->simple == nullptr && Matches(parent, name))
+        if (!parent.nil && !parent.element->type->Simple() && Matches(parent, name))
             element = &parent.element->type->sequence[parent.particle];
     }
     if (element == nullptr || (nil && !element->nillable)) {
@@ -222,9 +285,11 @@ void PlainValidator::Characters(std::string_view text) {
     open.hasContent = true;
     if (open.nil) {
         valid_ = false;
-    } else if (open.element->type->simple != nullptr) {
+    } else if (open.element->type->Simple()) {
         // Any text is a string: only the other types need their text.
-        if (open.element->type->valueType != PlainValueType::String) text_.append(text);
+        if (open.element->type->kind != PlainSchema::Kind::BuiltIn ||
+            open.element->type->valueType != PlainValueType::String)
+            text_.append(text);
     } else if (open.element->type->sequence.empty() || !Blank(text)) {
         valid_ = false;  // characters in empty content, or other than blanks in element-only content
     }
@@ -234,7 +299,7 @@ void PlainValidator::Characters(std::string_view text) {
 void PlainValidator::Blanks(std::string_view text) {
     if (!valid_ || text.empty() || open_.empty()) return Characters(text);
     Open& open = open_.back();
-    if (open.nil || open.element->type->simple != nullptr) return Characters(text);
+    if (open.nil || open.element->type->Simple()) return Characters(text);
     open.hasContent = true;
     if (open.element->type->sequence.empty()) valid_ = false;  // characters in empty content
 }
@@ -243,7 +308,7 @@ void PlainValidator::EndElement(const std::string& /*name*/) {
     if (!valid_) return;
     const Open& open = open_.back();
     const bool fine = open.nil ? !open.hasContent
-                               : (open.element->type->simple != nullptr ? ValueValid(open) : Complete(open));
+                               : (open.element->type->Simple() ? ValueValid(open) : Complete(open));
     open_.pop_back();
     if (!fine) valid_ = false;
     if (open_.empty()) done_ = true;
@@ -278,14 +343,39 @@ bool PlainValidator::Complete(const Open& open) const {
     return true;
 }
 
-bool PlainValidator::ValueValid(const Open& open) {
-    if (SurelyValidValue(open.element->type->valueType, text_)) return true;
-    xmlSchemaType* type = open.element->type->simple;
+namespace {
+
+bool BuiltInValid(const PlainSchema::Type& type, const std::string& text) {
+    if (SurelyValidValue(type.valueType, text)) return true;
     // Whether blanks around a value are taken differs between libxml2's
     // checks of a type and its validator's: such values go to the validator.
-    if (xmlSchemaGetBuiltInType(XML_SCHEMAS_STRING) != type && text_.find_first_of(" \t\r\n") != std::string::npos)
-        return false;
-    return xmlSchemaValPredefTypeNodeNoNorm(type, XmlChars(text_.c_str()), nullptr, nullptr) == 0;
+    if (xmlSchemaGetBuiltInType(XML_SCHEMAS_STRING) != type.simple && HasBlank(text)) return false;
+    return xmlSchemaValPredefTypeNodeNoNorm(type.simple, XmlChars(text.c_str()), nullptr, nullptr) == 0;
+}
+
+// A value without blanks is the same after any whitespace normalization,
+// so every member and pattern sees the text as it is.
+bool DerivedValid(const PlainSchema::Type& type, const std::string& text) {
+    switch (type.kind) {
+        case PlainSchema::Kind::BuiltIn: return BuiltInValid(type, text);
+        case PlainSchema::Kind::Restriction:
+            return BuiltInValid(*type.base, text) &&
+                   (!type.pattern || xmlRegexpExec(type.pattern.get(), XmlChars(text.c_str())) == 1);
+        case PlainSchema::Kind::Union:
+            return std::any_of(type.members.begin(), type.members.end(),
+                               [&](const PlainSchema::Type* member) { return DerivedValid(*member, text); });
+        case PlainSchema::Kind::Complex: return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool PlainValidator::ValueValid(const Open& open) {
+    const PlainSchema::Type& type = *open.element->type;
+    if (type.kind == PlainSchema::Kind::BuiltIn) return BuiltInValid(type, text_);
+    // Derived values with blanks go to libxml2's validator.
+    return !HasBlank(text_) && DerivedValid(type, text_);
 }
 
 }  // namespace ovardx::xml

@@ -9,21 +9,25 @@
 #include <vector>
 
 #include <libxml/tree.h>
+#include <libxml/xmlregexp.h>
 #include <libxml/xmlschemastypes.h>
 
 #include "xml/DocumentText.h"
 #include "xml/PlainValues.h"
+#include "xml/XmlHandles.h"
 
 namespace ovardx::xml {
 
 // A schema of the plainest kind, read from its document: named and
 // anonymous complex types whose content is one sequence of distinct element
 // names (no attributes, groups, choices, wildcards, mixed content or
-// derivation), elements that name such a type or one of a few built-in
-// simple types (no facets, defaults or fixed values, no namespaces). For
-// such a schema a document's validity is decided element by element while
-// it is written, without libxml2's schema validator, which costs several
-// times more than writing the document.
+// derivation), elements that name such a type or a simple type (no
+// defaults or fixed values, no namespaces). A simple type is one of a few
+// built-in ones, a named restriction of one by a pattern and no other
+// facet, or a named union of such types. For such a schema a document's
+// validity is decided element by element while it is written, without
+// libxml2's schema validator, which costs several times more than writing
+// the document.
 //
 // Read answers nothing for any other schema: those are validated by libxml2
 // alone.
@@ -37,10 +41,17 @@ public:
         std::size_t maxOccurs = 1;  // SIZE_MAX: unbounded
         const Type* type = nullptr;
     };
+    using Regexp = std::unique_ptr<xmlRegexp, LibxmlDeleter<xmlRegexp, xmlRegFreeRegexp>>;
+    enum class Kind { Complex, BuiltIn, Restriction, Union };
     struct Type {
-        xmlSchemaType* simple = nullptr;  // a built-in simple type, or nullptr for a complex one
-        PlainValueType valueType = PlainValueType::Other;  // of a simple one
+        Kind kind = Kind::Complex;
+        xmlSchemaType* simple = nullptr;  // of a built-in type
+        PlainValueType valueType = PlainValueType::Other;  // of a built-in type
         std::vector<Element> sequence;    // of a complex type
+        const Type* base = nullptr;       // of a restriction: a built-in type
+        Regexp pattern;                   // of a restriction: the value matches it (none: any value)
+        std::vector<const Type*> members; // of a union
+        bool Simple() const { return kind != Kind::Complex; }
     };
 
     // The plain schema of a schema document libxml2 has compiled, or nullptr.

@@ -226,12 +226,10 @@ constexpr const char* kXsdHead =
 std::string SchemaText(const std::string& body) { return kXsdHead + body + "</xs:schema>"; }
 
 TEST(PlainSchemaTest, ReadsOnlyPlainSchemas) {
-    for (const char* plain : {"ArApPlan.xsd", "ReceiveBill.xsd", "Delete.xsd"}) {
+    for (const char* plain : {"ArApPlan.xsd", "ReceiveBill.xsd", "Delete.xsd", "ArContract.xsd"}) {
         const xml::SchemaFile schema(SchemaPath(plain), ReadTextFile(SchemaPath(plain)));
         EXPECT_NE(schema.Plain(), nullptr) << plain;
     }
-    const xml::SchemaFile contract(SchemaPath("ArContract.xsd"), ReadTextFile(SchemaPath("ArContract.xsd")));
-    EXPECT_EQ(contract.Plain(), nullptr);
 
     const std::string leaf = R"(<xs:element name="A" type="xs:string"/>)";
     const struct {
@@ -256,8 +254,26 @@ TEST(PlainSchemaTest, ReadsOnlyPlainSchemas) {
         {"fixed value", R"(<xs:element name="R" type="xs:string" fixed="x"/>)", false},
         {"default value", R"(<xs:element name="R"><xs:complexType><xs:sequence>
              <xs:element name="A" type="xs:string" default="d"/></xs:sequence></xs:complexType></xs:element>)", false},
-        {"simple type", R"(<xs:simpleType name="S"><xs:restriction base="xs:string"><xs:maxLength value="2"/>
+        {"pattern", R"(<xs:simpleType name="S"><xs:restriction base="xs:date"><xs:pattern value="\d{4}-\d{2}-\d{2}"/>
+             </xs:restriction></xs:simpleType><xs:element name="R" type="S"/>)", true},
+        {"union", R"(<xs:simpleType name="S"><xs:restriction base="xs:int"><xs:pattern value="\d"/></xs:restriction>
+             </xs:simpleType><xs:simpleType name="U"><xs:union memberTypes="S xs:date"/></xs:simpleType>
+             <xs:element name="R" type="U"/>)", true},
+        {"facet other than a pattern", R"(<xs:simpleType name="S"><xs:restriction base="xs:string"><xs:maxLength value="2"/>
              </xs:restriction></xs:simpleType><xs:element name="R" type="S"/>)", false},
+        {"two patterns", R"(<xs:simpleType name="S"><xs:restriction base="xs:string"><xs:pattern value="a"/>
+             <xs:pattern value="b"/></xs:restriction></xs:simpleType><xs:element name="R" type="S"/>)", false},
+        {"restriction of a restriction", R"(<xs:simpleType name="S"><xs:restriction base="xs:string">
+             <xs:pattern value="a+"/></xs:restriction></xs:simpleType><xs:simpleType name="T">
+             <xs:restriction base="S"><xs:pattern value="a"/></xs:restriction></xs:simpleType>
+             <xs:element name="R" type="T"/>)", false},
+        {"union of anonymous types", R"(<xs:simpleType name="U"><xs:union><xs:simpleType>
+             <xs:restriction base="xs:int"/></xs:simpleType></xs:union></xs:simpleType><xs:element name="R" type="U"/>)",
+         false},
+        {"list type", R"(<xs:simpleType name="L"><xs:list itemType="xs:int"/></xs:simpleType>
+             <xs:element name="R" type="L"/>)", false},
+        {"anonymous simple type", R"(<xs:element name="R"><xs:simpleType><xs:restriction base="xs:int">
+             <xs:pattern value="\d"/></xs:restriction></xs:simpleType></xs:element>)", false},
         {"type not on the list", R"(<xs:element name="R" type="xs:QName"/>)", false},
         {"any type", R"(<xs:element name="R"/>)", false},
         {"mixed content", R"(<xs:element name="R"><xs:complexType mixed="true"><xs:sequence>)" + leaf +
@@ -288,20 +304,22 @@ TEST(PlainSchemaTest, ReadsOnlyPlainSchemas) {
 // unknown, nil where it is not allowed, text or elements where they are not.
 class NearlyValidDocuments {
 public:
-    explicit NearlyValidDocuments(unsigned seed) : random_(seed) {}
+    // One fault in about `faultOdds` places: larger documents need rarer
+    // faults for some of them to stay valid.
+    NearlyValidDocuments(unsigned seed, int faultOdds) : random_(seed), faultOdds_(faultOdds) {}
 
     Element Next(const xml::PlainSchema::Element& root) { return Build(root, 0); }
 
 private:
-    bool Rarely() { return std::uniform_int_distribution<int>(0, 79)(random_) == 0; }
+    bool Rarely() { return std::uniform_int_distribution<int>(1, faultOdds_)(random_) == 1; }
     std::size_t Below(std::size_t bound) { return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random_); }
 
     Element Build(const xml::PlainSchema::Element& declaration, int depth) {
         if ((declaration.nillable && Below(4) == 0) || Rarely()) return Nil(declaration.name);
-        if (declaration.type->simple != nullptr) {
+        if (declaration.type->Simple()) {
             if (Rarely()) return Parent(declaration.name, {Leaf("X", "x")});
             if (Below(20) == 0) return Leaf(declaration.name, kValues[Below(std::size(kValues))]);
-            const std::vector<std::string>& fitting = kFitting.at(xml::Chars(declaration.type->simple->name));
+            const std::vector<std::string> fitting = Fitting(*declaration.type);
             return Leaf(declaration.name, fitting[Below(fitting.size())]);
         }
         std::vector<Element> children;
@@ -317,6 +335,19 @@ private:
         Element element = Parent(declaration.name, std::move(children));
         if (Rarely()) element.text = Below(2) == 0 ? "text" : " \n ";
         return element;
+    }
+
+    // Those of a built-in type; of a restriction, its base's (not all of
+    // them match its pattern); of a union, its members'.
+    static std::vector<std::string> Fitting(const xml::PlainSchema::Type& type) {
+        if (type.kind == xml::PlainSchema::Kind::BuiltIn) return kFitting.at(xml::Chars(type.simple->name));
+        if (type.kind == xml::PlainSchema::Kind::Restriction) return Fitting(*type.base);
+        std::vector<std::string> fitting;
+        for (const xml::PlainSchema::Type* member : type.members) {
+            const std::vector<std::string> more = Fitting(*member);
+            fitting.insert(fitting.end(), more.begin(), more.end());
+        }
+        return fitting;
     }
 
     static constexpr const char* kValues[] = {
@@ -337,21 +368,23 @@ private:
         {"boolean", {"true", "0"}},
         {"double", {"1.5E3", "-0", "INF"}},
         {"dateTime", {"2024-02-29T13:45:10", "2024-01-01T00:00:00.5", "2024-01-01T00:00:00Z"}},
-        {"date", {"2024-02-29", "1999-12-31"}},
+        {"date", {"2024-02-29", "1999-12-31", "2024-03-05+08:00"}},
         {"hexBinary", {"00FF", "", "abcdef"}},
     };
     std::mt19937 random_;
+    int faultOdds_;
 };
 
 // Whenever the plain validator takes a document, libxml2's takes it too. It
 // leaves to libxml2 only what it does not decide (values with blanks around
 // them), so nearly every valid document is validated once.
-TEST(PlainValidatorTest, TakesOnlyWhatLibxml2Takes) {
-    const xml::SchemaFile schema(FixturePath("Plain.xsd"), ReadTextFile(FixturePath("Plain.xsd")));
+void ExpectTakesOnlyWhatLibxml2Takes(const std::string& path, const char* rootName, int faultOdds) {
+    SCOPED_TRACE(path);
+    const xml::SchemaFile schema(path, ReadTextFile(path));
     ASSERT_NE(schema.Plain(), nullptr);
-    const xml::PlainSchema::Element* root = schema.Plain()->TopElement("Rows");
+    const xml::PlainSchema::Element* root = schema.Plain()->TopElement(rootName);
     ASSERT_NE(root, nullptr);
-    NearlyValidDocuments documents(20261211);
+    NearlyValidDocuments documents(20261211, faultOdds);
     constexpr int kDocuments = 3000;
     int plainTook = 0;
     int libxml2Took = 0;
@@ -372,6 +405,96 @@ TEST(PlainValidatorTest, TakesOnlyWhatLibxml2Takes) {
     EXPECT_GT(libxml2Took, kDocuments / 10);
     EXPECT_LT(libxml2Took, kDocuments * 9 / 10);
     EXPECT_GE(plainTook, libxml2Took * 8 / 10) << libxml2Took;
+}
+
+TEST(PlainValidatorTest, TakesOnlyWhatLibxml2Takes) {
+    ExpectTakesOnlyWhatLibxml2Takes(FixturePath("Plain.xsd"), "Rows", 80);
+    ExpectTakesOnlyWhatLibxml2Takes(SchemaPath("ArContract.xsd"), "Contract", 400);
+}
+
+// Contract documents, each valid or invalid in one way, get libxml2's
+// verdict from the plain validator; it leaves to libxml2 only the values
+// with blanks around them, which it does not decide.
+TEST(PlainValidatorTest, DecidesContractDocumentsAsLibxml2) {
+    const xml::SchemaFile schema(SchemaPath("ArContract.xsd"), ReadTextFile(SchemaPath("ArContract.xsd")));
+    ASSERT_NE(schema.Plain(), nullptr);
+    const auto reference = [](const char* name) {
+        return Parent(name, {Leaf("Number", "01"), Nil("Name"), Leaf("UUID", "u")});
+    };
+    const auto entry = [&](std::vector<Element> more) {
+        std::vector<Element> children = {reference("Item"), Leaf("Quantity", "2"), Leaf("TaxRate", "1700")};
+        children.insert(children.end(), more.begin(), more.end());
+        return Parent("Entry", std::move(children));
+    };
+    const auto scheme = [](Element date) { return Parent("Scheme", {std::move(date), Leaf("AmountFor", "10.5")}); };
+    const auto record = [](std::vector<Element> more) {
+        std::vector<Element> children = {Leaf("FRP", "1"), Leaf("ContractNo", "HT-1"), Leaf("ContractName", "n")};
+        children.insert(children.end(), more.begin(), more.end());
+        return Parent("Record", std::move(children));
+    };
+    const auto dated = [&](const char* date) { return record({Leaf("Date", date)}); };
+    const auto planned = [&](const char* date) { return record({Parent("Plan", {scheme(Leaf("Date", date))})}); };
+    const Element head[] = {Leaf("FRP", "1"), Leaf("ContractNo", "HT-1"), Leaf("ContractName", "n")};
+    enum Verdict { kValid, kInvalid, kLeftToLibxml2 };
+    const struct {
+        const char* what;
+        std::vector<Element> records;
+        Verdict verdict;
+    } cases[] = {
+        {"no records", {}, kValid},
+        {"required keys only", {record({})}, kValid},
+        {"every key", {Parent("Record", {head[0], head[1], Leaf("ContractType", "t"), Leaf("UUID", "u"), head[2],
+                               Leaf("Date", "2024-03-05"),
+                               reference("Customer"), reference("Currency"), Nil("ExchangeRate"),
+                               Leaf("TotalAmountFor", "100.00"), reference("Department"), reference("Employee"),
+                               Leaf("Explanation", "e"), Leaf("Content", "c"), Nil("Checker"), Leaf("Status", "Approved"),
+                               Parent("Body", {entry({Leaf("AmountFor", "1")}), entry({Leaf("Explanation", "x")})}),
+                               Parent("Plan", {scheme(Leaf("Date", "2024-03-05T10:20:30")), scheme(Nil("Date"))})}),
+          record({Parent("Body", {}), Parent("Plan", {})})},
+         kValid},
+        {"date with a time and fraction", {dated("2024-03-05T10:20:30.125"), planned("2024-02-29")}, kValid},
+        {"date with a zone", {dated("2024-03-05+08:00")}, kInvalid},
+        {"date and time with a zone", {planned("2024-03-05T10:20:30Z")}, kInvalid},
+        {"no such day", {dated("2023-02-29")}, kInvalid},
+        {"no such hour", {planned("2024-03-05T24:00:01")}, kInvalid},
+        {"fraction without digits", {dated("2024-03-05T10:20:30.")}, kInvalid},
+        {"five-digit year", {dated("12024-03-05")}, kInvalid},
+        {"date without dashes", {dated("20240305")}, kInvalid},
+        {"empty date", {dated("")}, kInvalid},
+        {"date with blanks around", {dated(" 2024-03-05\n")}, kLeftToLibxml2},
+        {"date with a blank inside", {dated("2024-03-05 10:20:30")}, kInvalid},
+        {"nil date where not nillable", {record({Nil("Date")})}, kInvalid},
+        {"wrong number", {record({Leaf("TotalAmountFor", "1e5")})}, kInvalid},
+        {"short out of range", {Parent("Record", {Leaf("FRP", "40000"), head[1], head[2]})}, kInvalid},
+        {"missing contract name", {Parent("Record", {head[0], head[1]})}, kInvalid},
+        {"missing tax rate", {record({Parent("Body", {Parent("Entry", {Leaf("Quantity", "2")})})})}, kInvalid},
+        {"missing plan amount", {record({Parent("Plan", {Parent("Scheme", {Leaf("Date", "2024-03-05")})})})}, kInvalid},
+        {"missing reference name", {record({Parent("Customer", {Leaf("Number", "01")})})}, kInvalid},
+        {"name before number", {Parent("Record", {head[0], head[2], head[1]})}, kInvalid},
+        {"plan before body", {record({Parent("Plan", {}), Parent("Body", {})})}, kInvalid},
+        {"item after quantity", {record({Parent("Body", {Parent("Entry", {Leaf("Quantity", "2"), reference("Item"),
+                                                                           Leaf("TaxRate", "1")})})})},
+         kInvalid},
+        {"body twice", {record({Parent("Body", {}), Parent("Body", {})})}, kInvalid},
+        {"entry in an entry", {record({Parent("Body", {entry({entry({})})})})}, kInvalid},
+        {"scheme in the body", {record({Parent("Body", {scheme(Leaf("Date", "2024-03-05"))})})}, kInvalid},
+        {"plan in the body", {record({Parent("Body", {Parent("Plan", {})})})}, kInvalid},
+        {"record in a record", {record({record({})})}, kInvalid},
+        {"text in the plan", {record({Element{"Plan", "x", false, {}}})}, kInvalid},
+    };
+    for (const auto& c : cases) {
+        const Element root = Parent("Contract", c.records);
+        xml::PlainValidator plain(*schema.Plain());
+        xml::StreamValidator stream(schema);
+        xml::TextEventsTee both(plain, stream);
+        xml::DocumentText text(&both);
+        WriteWith(text, root, true);
+        const std::string written = text.Take();
+        const bool valid = c.verdict != kInvalid;
+        EXPECT_EQ(stream.Valid(), valid) << c.what;
+        EXPECT_EQ(!xml::ParseDocument(written, schema, "Contract", nullptr).has_value(), valid) << c.what;
+        EXPECT_EQ(plain.Valid(), c.verdict == kValid) << c.what;
+    }
 }
 
 }  // namespace
