@@ -5,6 +5,7 @@
 
 #include "XmlTestSupport.h"
 #include "ovardx/Error.h"
+#include "xml/LibxmlReader.h"
 
 namespace ovardx::xmltest {
 namespace {
@@ -281,6 +282,46 @@ TEST(XmlReaderTest, ItemsComeOneAtATimeFromADocumentCheckedWhole) {
         EXPECT_EQ(e.record(), (ErrorRecord{457, "handler", "second record"}));
     }
     EXPECT_EQ(handled, 2);
+}
+
+// A small document is read once and a large one in two passes; both hand
+// on the same items, and neither hands on any from a refused document.
+TEST(XmlReaderTest, SmallAndLargeDocumentsHandOnTheSameItems) {
+    std::string schema = SchemaPath("Delete.xsd");
+    std::string root = "Delete";
+    // Blanks between the records take a document past the one-pass size.
+    const std::string large(xml::LibxmlReader::kReadOnceBytes, ' ');
+    for (const std::string& padding : {std::string(), large}) {
+        SCOPED_TRACE(padding.size());
+        auto items = [&](const std::string& last, std::string& error) {
+            const std::string xml = std::string(kDecl) + "<Delete><Record><UUID>a</UUID></Record>" + padding +
+                                    "<Record><UUID>b</UUID></Record>\n" + last + "</Delete>";
+            std::vector<std::string> seen;
+            CreateXmlReader()->InputXMLItems(xml, schema, root, error, [&](const Variant& item, std::int32_t total) {
+                seen.push_back(item.AsRecord()->GetValue("UUID").ToText() + "/" + std::to_string(total));
+            });
+            return seen;
+        };
+        std::string error;
+        EXPECT_EQ(items("<Record><UUID>c</UUID></Record>", error),
+                  (std::vector<std::string>{"a/3", "b/3", "c/3"}));
+        EXPECT_EQ(error, "");
+        EXPECT_TRUE(items("<Record><Bad/></Record>", error).empty());
+        EXPECT_THAT(error, HasSubstr("line 3, record 3: Element 'Bad'"));
+
+        int handled = 0;
+        try {
+            CreateXmlReader()->InputXMLItems(
+                std::string(kDecl) + "<Delete><Record/>" + padding + "<Record/><Record/></Delete>", schema, root,
+                error, [&](const Variant&, std::int32_t) {
+                    if (++handled == 2) throw Error(457, "handler", "second record");
+                });
+            ADD_FAILURE() << "no error raised";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.record(), (ErrorRecord{457, "handler", "second record"}));
+        }
+        EXPECT_EQ(handled, 2);
+    }
 }
 
 TEST(XmlReaderTest, ContractDatesWithATimeZoneAreRefused) {
