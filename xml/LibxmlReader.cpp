@@ -95,7 +95,7 @@ void LibxmlReader::InputXMLItems(const std::string& xml, std::string& schemaPath
                 throw HandlerFailed();
             }
         });
-        auto problem = ParseDocument(xml, *schema, rootName, &builder);
+        auto problem = ParseAcceptedDocument(xml, rootName, &builder);
         // A document the first pass accepted fails now only when memory
         // runs out.
         if (problem && !failure) errorText = RefusalText(*problem);

@@ -27,7 +27,8 @@ public:
     // found good; they then take a few times the document's size, a bounded
     // few megabytes. A larger one is read in two passes: the first
     // validates the whole document and counts its records, keeping none;
-    // the second builds one record at a time and hands it on, so memory
+    // the second, without the validator, builds one record at a time and
+    // hands it on, so memory
     // stays at the document plus one record.
     void InputXMLItems(const std::string& xml, std::string& schemaPath, std::string& rootName,
                        std::string& errorText, const ItemHandler& each) override;

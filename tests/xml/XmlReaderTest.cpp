@@ -5,7 +5,9 @@
 
 #include "XmlTestSupport.h"
 #include "ovardx/Error.h"
+#include "xml/DocumentParser.h"
 #include "xml/LibxmlReader.h"
+#include "xml/SchemaCache.h"
 
 namespace ovardx::xmltest {
 namespace {
@@ -321,6 +323,49 @@ TEST(XmlReaderTest, SmallAndLargeDocumentsHandOnTheSameItems) {
             EXPECT_EQ(e.record(), (ErrorRecord{457, "handler", "second record"}));
         }
         EXPECT_EQ(handled, 2);
+    }
+}
+
+// Writes down every element event, to compare two readings of a document.
+class EventLog final : public xml::DocumentHandler {
+public:
+    void StartElement(std::string_view name, bool nil) override {
+        text_ += "<" + std::string(name) + (nil ? " nil>" : ">");
+    }
+    void Characters(std::string_view text) override { text_ += "[" + std::string(text) + "]"; }
+    void EndElement() override { text_ += "</>"; }
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+// Reading an accepted document again without the validator passes on the
+// same elements, texts and nils as reading it with the validator.
+TEST(XmlReaderTest, ASecondReadingWithoutTheValidatorSeesTheSameElements) {
+    const struct {
+        const char* schema;
+        const char* root;
+        std::string xml;
+    } cases[] = {
+        {"ArApPlan.xsd", "ArApPlan", ReadTextFile(FixturePath("ArApPlan.xml"))},
+        {"ArContract.xsd", "Contract", ReadTextFile(FixturePath("ArContract.xml"))},
+        {"ReceiveBill.xsd", "ReceiveBill", ReadTextFile(FixturePath("ReceiveBill.xml"))},
+        {"Delete.xsd", "Delete", ReadTextFile(FixturePath("Delete.xml"))},
+        {"Delete.xsd", "Delete",
+         std::string(kDecl) + "<Delete>\n  <Record><UUID>a&amp;b&#x4E2D;<![CDATA[<c>]]>\u6587d</UUID></Record>\n"
+                              "  <Record><UUID>" + std::string(5000, 'x') + "</UUID></Record>\n</Delete>\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xml.substr(0, 200));
+        const auto schema = xml::CompiledSchema(SchemaPath(c.schema));
+        EventLog validated, again;
+        const auto refused = xml::ParseDocument(c.xml, *schema, c.root, &validated);
+        ASSERT_FALSE(refused) << refused->message;
+        const auto refusedAgain = xml::ParseAcceptedDocument(c.xml, c.root, &again);
+        ASSERT_FALSE(refusedAgain) << refusedAgain->message;
+        EXPECT_NE(validated.Text().find("</>"), std::string::npos);
+        EXPECT_EQ(again.Text(), validated.Text());
     }
 }
 
