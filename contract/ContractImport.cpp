@@ -125,6 +125,12 @@ std::shared_ptr<ValueDictionary> HeaderRecord(ContractReferences& resolve, const
     return header;
 }
 
+// The value under key, or what compute answers when the record has none.
+template <class Compute>
+Variant GivenOr(const ValueDictionary& record, std::string_view key, Compute compute) {
+    return record.HasKey(key) ? record.GetValue(key) : compute();
+}
+
 // One entry line; amounts the document leaves out are computed from the
 // values already set on the line (rates there are percentages).
 std::shared_ptr<ValueDictionary> EntryRecord(ContractReferences& resolve, const ValueDictionary& entry,
@@ -133,40 +139,40 @@ std::shared_ptr<ValueDictionary> EntryRecord(ContractReferences& resolve, const 
     auto line = NewRecord();
     line->SetValue("FProductID", resolve(entry, "Item", where + "Item", "Item", 4));
     line->SetValue("FUnitID", resolve(entry, "MeasureUnit", where + "MeasureUnit", "MeasureUnit", 0));
-    line->SetValue("FQuantity", entry.GetValue("Quantity"));
-    line->SetValue("FTaxPriceFor", entry.GetValueOr("TaxPriceFor", 0));
-    line->SetValue("FTaxRate", Divide(entry.GetValue("TaxRate"), 100));
+    const Variant quantity = entry.GetValue("Quantity");
+    line->SetValue("FQuantity", quantity);
+    const Variant taxPrice = entry.GetValueOr("TaxPriceFor", 0);
+    line->SetValue("FTaxPriceFor", taxPrice);
+    const Variant taxRate = Divide(entry.GetValue("TaxRate"), 100);
+    line->SetValue("FTaxRate", taxRate);
     line->SetValue("FExplanation", entry.GetValueOr("Explanation", ""));
-    line->SetValue("FBusinessDiscountRate", Divide(entry.GetValueOr("DiscountRate", 0), 100));
+    const Variant discountRate = Divide(entry.GetValueOr("DiscountRate", 0), 100);
+    line->SetValue("FBusinessDiscountRate", discountRate);
 
-    const Variant taxRate = line->GetValue("FTaxRate");
-    const Variant discountRate = line->GetValue("FBusinessDiscountRate");
-    const Variant quantity = line->GetValue("FQuantity");
-    line->SetValue("FPriceFor", entry.HasKey("PriceFor")
-                                    ? entry.GetValue("PriceFor")
-                                    : Divide(line->GetValue("FTaxPriceFor"), Add(1, Divide(taxRate, 100))));
-    const Variant gross = Multiply(line->GetValue("FPriceFor"), quantity);
-    line->SetValue("FAmountFor", entry.HasKey("AmountFor")
-                                     ? entry.GetValue("AmountFor")
-                                     : Multiply(gross, Subtract(1, Divide(discountRate, 100))));
-    const Variant amount = line->GetValue("FAmountFor");
-    line->SetValue("FTaxFor",
-                   entry.HasKey("TaxFor") ? entry.GetValue("TaxFor") : Divide(Multiply(amount, taxRate), 100));
-    line->SetValue("FAmountIncludeTaxFor", entry.HasKey("AmountIncludeTaxFor")
-                                               ? entry.GetValue("AmountIncludeTaxFor")
-                                               : Multiply(amount, Add(1, Divide(taxRate, 100))));
-    line->SetValue("FBusinessDiscountFor", entry.HasKey("BusinessDiscountFor")
-                                               ? entry.GetValue("BusinessDiscountFor")
-                                               : Divide(Multiply(gross, discountRate), 100));
+    const Variant price =
+        GivenOr(entry, "PriceFor", [&] { return Divide(taxPrice, Add(1, Divide(taxRate, 100))); });
+    line->SetValue("FPriceFor", price);
+    const Variant gross = Multiply(price, quantity);
+    const Variant amount =
+        GivenOr(entry, "AmountFor", [&] { return Multiply(gross, Subtract(1, Divide(discountRate, 100))); });
+    line->SetValue("FAmountFor", amount);
+    line->SetValue("FTaxFor", GivenOr(entry, "TaxFor", [&] { return Divide(Multiply(amount, taxRate), 100); }));
+    line->SetValue("FAmountIncludeTaxFor", GivenOr(entry, "AmountIncludeTaxFor", [&] {
+                       return Multiply(amount, Add(1, Divide(taxRate, 100)));
+                   }));
+    line->SetValue("FBusinessDiscountFor", GivenOr(entry, "BusinessDiscountFor", [&] {
+                       return Divide(Multiply(gross, discountRate), 100);
+                   }));
     return line;
 }
 
-std::shared_ptr<ValueDictionary> SchemeRecord(const ValueDictionary& scheme, const ValueDictionary& header) {
+std::shared_ptr<ValueDictionary> SchemeRecord(const ValueDictionary& scheme, const Variant& currency,
+                                              const Variant& exchangeRate) {
     auto line = NewRecord();
     line->SetValue("FReceiveDate", DateText(scheme.GetValue("Date")));
     line->SetValue("FAmountFor", scheme.GetValue("AmountFor"));
-    line->SetValue("FCurrencyID", header.GetValue("FCurrencyID"));
-    line->SetValue("FExchangeRate", header.GetValue("FExchangeRate"));
+    line->SetValue("FCurrencyID", currency);
+    line->SetValue("FExchangeRate", exchangeRate);
     return line;
 }
 
@@ -228,8 +234,11 @@ std::int32_t ImportContract(DatabaseConnection& connection, ReferenceResolver& r
         for (const Variant& item : *body)
             entries->Add(EntryRecord(references, *item.AsRecord(), static_cast<std::size_t>(entries->Count()) + 1));
     auto schemes = NewList();
-    if (auto plan = ListOf(record, "Plan"))
-        for (const Variant& item : *plan) schemes->Add(SchemeRecord(*item.AsRecord(), *header));
+    if (auto plan = ListOf(record, "Plan")) {
+        const Variant currency = header->GetValue("FCurrencyID");
+        const Variant exchangeRate = header->GetValue("FExchangeRate");
+        for (const Variant& item : *plan) schemes->Add(SchemeRecord(*item.AsRecord(), currency, exchangeRate));
+    }
     if (check != nullptr) {
         check->unresolved = references.Misses();
         check->lEntries = static_cast<std::int32_t>(entries->Count());

@@ -314,7 +314,8 @@ xmlSAXHandler FrontHandler() {
 
 // Puts the front handler, the schema validator and the back handler in
 // front of a parser for its lifetime, and the parser's own handler back
-// afterwards.
+// afterwards. Without a validator the front handler passes straight on to
+// the back handler.
 class HandlerChain {
 public:
     HandlerChain(xmlParserCtxt* parser, xmlSchemaValidCtxt* validator, xmlSAXHandler* back, xmlSAXHandler* front,
@@ -322,12 +323,15 @@ public:
         : parser_(parser), ownSax_(parser->sax), ownData_(parser->userData) {
         parser_->sax = back;
         parser_->userData = state;
-        plug_ = xmlSchemaSAXPlug(validator, &parser_->sax, &parser_->userData);
-        if (plug_ == nullptr) return;
+        if (validator != nullptr) {
+            plug_ = xmlSchemaSAXPlug(validator, &parser_->sax, &parser_->userData);
+            if (plug_ == nullptr) return;
+        }
         state->validator = parser_->sax;
         state->validatorData = parser_->userData;
         parser_->sax = front;
         parser_->userData = state;
+        ready_ = true;
     }
     ~HandlerChain() {
         if (plug_ != nullptr) {
@@ -342,19 +346,23 @@ public:
     HandlerChain(const HandlerChain&) = delete;
     HandlerChain& operator=(const HandlerChain&) = delete;
 
-    bool Plugged() const { return plug_ != nullptr; }
+    bool Ready() const { return ready_; }
 
 private:
     xmlParserCtxt* parser_;
     xmlSAXHandler* ownSax_;
     void* ownData_;
     xmlSchemaSAXPlugPtr plug_ = nullptr;
+    bool ready_ = false;
 };
 
 }  // namespace
 
-std::optional<Problem> ParseDocument(std::string_view xml, const SchemaFile& schema, std::string_view rootName,
-                                     DocumentHandler* handler) {
+namespace {
+
+// ParseDocument, validating against schema unless it is null.
+std::optional<Problem> Parse(std::string_view xml, const SchemaFile* schema, std::string_view rootName,
+                             DocumentHandler* handler) {
     if (auto refused = CheckEncoding(xml)) return refused;
     // Before libxml2 reads a start tag: its work on one is quadratic in the
     // tag's attributes.
@@ -365,12 +373,12 @@ std::optional<Problem> ParseDocument(std::string_view xml, const SchemaFile& sch
     // A push parser, fed in chunks: libxml2 keeps only a window of the
     // document instead of a copy of all of it.
     ParserCtxtHandle parser(xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr));
-    SchemaValidCtxtHandle validator(xmlSchemaNewValidCtxt(schema.Compiled()));
-    if (!parser || !validator) return Problem{0, 0, "out of memory"};
+    SchemaValidCtxtHandle validator(schema != nullptr ? xmlSchemaNewValidCtxt(schema->Compiled()) : nullptr);
+    if (!parser || (schema != nullptr && !validator)) return Problem{0, 0, "out of memory"};
     // No network, and never an encoding switch on the declaration's word
     // (CheckEncoding has refused every declaration but UTF-8).
     xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
-    xmlSchemaSetValidStructuredErrors(validator.get(), &ErrorCollector::OnError, &errors);
+    if (validator) xmlSchemaSetValidStructuredErrors(validator.get(), &ErrorCollector::OnError, &errors);
 
     ParseState state;
     state.errors = &errors;
@@ -382,7 +390,7 @@ std::optional<Problem> ParseDocument(std::string_view xml, const SchemaFile& sch
     xmlSAXHandler back = BackHandler();
     xmlSAXHandler front = FrontHandler();
     HandlerChain chain(parser.get(), validator.get(), &back, &front, &state);
-    if (!chain.Plugged()) return Problem{0, 0, "the schema validator cannot be set up"};
+    if (!chain.Ready()) return Problem{0, 0, "the schema validator cannot be set up"};
 
     errors.AttachParser(parser.get());
     bool allPushed = false;
@@ -415,6 +423,18 @@ std::optional<Problem> ParseDocument(std::string_view xml, const SchemaFile& sch
     if (state.aborted) return Problem{0, 0, "the document cannot be read: out of memory"};
     if (!wellFormed) return Problem{0, 0, "the document is not well-formed"};
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Problem> ParseDocument(std::string_view xml, const SchemaFile& schema, std::string_view rootName,
+                                     DocumentHandler* handler) {
+    return Parse(xml, &schema, rootName, handler);
+}
+
+std::optional<Problem> ParseAcceptedDocument(std::string_view xml, std::string_view rootName,
+                                             DocumentHandler* handler) {
+    return Parse(xml, nullptr, rootName, handler);
 }
 
 }  // namespace ovardx::xml

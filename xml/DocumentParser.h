@@ -41,4 +41,12 @@ public:
 std::optional<Problem> ParseDocument(std::string_view xml, const SchemaFile& schema,
                                      std::string_view rootName, DocumentHandler* handler);
 
+// Parses again, with the same hardening but without the validator, a
+// document that ParseDocument has accepted, passing the same elements to
+// handler: the validator only checks what passes it, so a second reading
+// need not pay for it. A document never accepted is only checked for
+// well-formedness and the hardening's refusals here.
+std::optional<Problem> ParseAcceptedDocument(std::string_view xml, std::string_view rootName,
+                                             DocumentHandler* handler);
+
 }  // namespace ovardx::xml

@@ -67,6 +67,17 @@ void LibxmlReader::InputXMLString(std::shared_ptr<ValueVector>& list, const std:
 void LibxmlReader::InputXMLItems(const std::string& xml, std::string& schemaPath, std::string& rootName,
                                  std::string& errorText, const ItemHandler& each) {
     errorText.clear();
+    if (xml.size() <= kReadOnceBytes) {
+        // One pass: the records are built while the document is checked and
+        // handed on once it has been found good, outside the reporting so
+        // that what the handler raises reaches the caller unchanged.
+        std::shared_ptr<ValueVector> list;
+        InputXMLString(list, xml, schemaPath, rootName, errorText);
+        if (!errorText.empty()) return;
+        const std::int32_t total = list->Count();
+        for (const Variant& item : *list) each(item, total);
+        return;
+    }
     std::exception_ptr failure;
     Reporting(errorText, [&] {
         const auto schema = CompiledSchema(schemaPath);
@@ -84,7 +95,7 @@ void LibxmlReader::InputXMLItems(const std::string& xml, std::string& schemaPath
                 throw HandlerFailed();
             }
         });
-        auto problem = ParseDocument(xml, *schema, rootName, &builder);
+        auto problem = ParseAcceptedDocument(xml, rootName, &builder);
         // A document the first pass accepted fails now only when memory
         // runs out.
         if (problem && !failure) errorText = RefusalText(*problem);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "ovardx/XmlComponents.h"
 
 namespace ovardx::xml {
@@ -11,15 +13,23 @@ namespace ovardx::xml {
 // records or lists as records and lists, also when empty.
 class LibxmlReader final : public XmlReader {
 public:
+    // The largest document whose records InputXMLItems keeps all at once.
+    static constexpr std::size_t kReadOnceBytes = 8u << 20;
+
     // Success: list is a new list of the document's records, errorText is
     // empty. Refusal: list is a new empty list and errorText says what and
     // where (line, record). xml, schemaPath and rootName are not changed.
     void InputXMLString(std::shared_ptr<ValueVector>& list, const std::string& xml, std::string& schemaPath,
                         std::string& rootName, std::string& errorText) override;
 
-    // Two passes: the first validates the whole document and counts its
-    // records, keeping none; the second builds one record at a time and
-    // hands it on. Memory stays at the document plus one record.
+    // A document of at most kReadOnceBytes is read once: its records are
+    // built while it is checked and handed on once the whole of it has been
+    // found good; they then take a few times the document's size, a bounded
+    // few megabytes. A larger one is read in two passes: the first
+    // validates the whole document and counts its records, keeping none;
+    // the second, without the validator, builds one record at a time and
+    // hands it on, so memory
+    // stays at the document plus one record.
     void InputXMLItems(const std::string& xml, std::string& schemaPath, std::string& rootName,
                        std::string& errorText, const ItemHandler& each) override;
 };

@@ -46,8 +46,8 @@ public:
     // each ends the reading and travels on to the caller unchanged.
     //
     // This default keeps the whole list in memory; a reader that can hand
-    // on one item at a time overrides it, so an import never holds more
-    // than one record of the document.
+    // on one item at a time overrides it, so an import of a large document
+    // never holds more than one record of it.
     virtual void InputXMLItems(const std::string& xml, std::string& schemaPath, std::string& rootName,
                                std::string& errorText, const ItemHandler& each) {
         auto list = std::make_shared<ValueVector>();

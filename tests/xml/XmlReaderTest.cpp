@@ -5,6 +5,9 @@
 
 #include "XmlTestSupport.h"
 #include "ovardx/Error.h"
+#include "xml/DocumentParser.h"
+#include "xml/LibxmlReader.h"
+#include "xml/SchemaCache.h"
 
 namespace ovardx::xmltest {
 namespace {
@@ -281,6 +284,89 @@ TEST(XmlReaderTest, ItemsComeOneAtATimeFromADocumentCheckedWhole) {
         EXPECT_EQ(e.record(), (ErrorRecord{457, "handler", "second record"}));
     }
     EXPECT_EQ(handled, 2);
+}
+
+// A small document is read once and a large one in two passes; both hand
+// on the same items, and neither hands on any from a refused document.
+TEST(XmlReaderTest, SmallAndLargeDocumentsHandOnTheSameItems) {
+    std::string schema = SchemaPath("Delete.xsd");
+    std::string root = "Delete";
+    // Blanks between the records take a document past the one-pass size.
+    const std::string large(xml::LibxmlReader::kReadOnceBytes, ' ');
+    for (const std::string& padding : {std::string(), large}) {
+        SCOPED_TRACE(padding.size());
+        auto items = [&](const std::string& last, std::string& error) {
+            const std::string xml = std::string(kDecl) + "<Delete><Record><UUID>a</UUID></Record>" + padding +
+                                    "<Record><UUID>b</UUID></Record>\n" + last + "</Delete>";
+            std::vector<std::string> seen;
+            CreateXmlReader()->InputXMLItems(xml, schema, root, error, [&](const Variant& item, std::int32_t total) {
+                seen.push_back(item.AsRecord()->GetValue("UUID").ToText() + "/" + std::to_string(total));
+            });
+            return seen;
+        };
+        std::string error;
+        EXPECT_EQ(items("<Record><UUID>c</UUID></Record>", error),
+                  (std::vector<std::string>{"a/3", "b/3", "c/3"}));
+        EXPECT_EQ(error, "");
+        EXPECT_TRUE(items("<Record><Bad/></Record>", error).empty());
+        EXPECT_THAT(error, HasSubstr("line 3, record 3: Element 'Bad'"));
+
+        int handled = 0;
+        try {
+            CreateXmlReader()->InputXMLItems(
+                std::string(kDecl) + "<Delete><Record/>" + padding + "<Record/><Record/></Delete>", schema, root,
+                error, [&](const Variant&, std::int32_t) {
+                    if (++handled == 2) throw Error(457, "handler", "second record");
+                });
+            ADD_FAILURE() << "no error raised";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.record(), (ErrorRecord{457, "handler", "second record"}));
+        }
+        EXPECT_EQ(handled, 2);
+    }
+}
+
+// Writes down every element event, to compare two readings of a document.
+class EventLog final : public xml::DocumentHandler {
+public:
+    void StartElement(std::string_view name, bool nil) override {
+        text_ += "<" + std::string(name) + (nil ? " nil>" : ">");
+    }
+    void Characters(std::string_view text) override { text_ += "[" + std::string(text) + "]"; }
+    void EndElement() override { text_ += "</>"; }
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+// Reading an accepted document again without the validator passes on the
+// same elements, texts and nils as reading it with the validator.
+TEST(XmlReaderTest, ASecondReadingWithoutTheValidatorSeesTheSameElements) {
+    const struct {
+        const char* schema;
+        const char* root;
+        std::string xml;
+    } cases[] = {
+        {"ArApPlan.xsd", "ArApPlan", ReadTextFile(FixturePath("ArApPlan.xml"))},
+        {"ArContract.xsd", "Contract", ReadTextFile(FixturePath("ArContract.xml"))},
+        {"ReceiveBill.xsd", "ReceiveBill", ReadTextFile(FixturePath("ReceiveBill.xml"))},
+        {"Delete.xsd", "Delete", ReadTextFile(FixturePath("Delete.xml"))},
+        {"Delete.xsd", "Delete",
+         std::string(kDecl) + "<Delete>\n  <Record><UUID>a&amp;b&#x4E2D;<![CDATA[<c>]]>\u6587d</UUID></Record>\n"
+                              "  <Record><UUID>" + std::string(5000, 'x') + "</UUID></Record>\n</Delete>\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xml.substr(0, 200));
+        const auto schema = xml::CompiledSchema(SchemaPath(c.schema));
+        EventLog validated, again;
+        const auto refused = xml::ParseDocument(c.xml, *schema, c.root, &validated);
+        ASSERT_FALSE(refused) << refused->message;
+        const auto refusedAgain = xml::ParseAcceptedDocument(c.xml, c.root, &again);
+        ASSERT_FALSE(refusedAgain) << refusedAgain->message;
+        EXPECT_NE(validated.Text().find("</>"), std::string::npos);
+        EXPECT_EQ(again.Text(), validated.Text());
+    }
 }
 
 TEST(XmlReaderTest, ContractDatesWithATimeZoneAreRefused) {
