@@ -28,7 +28,8 @@ struct OpenDatabase {
     std::unique_ptr<ReadOnlyGuard> guard;
     Database db;
     bool wal = false;    // the database is in WAL mode
-    SchemaColumnTypes columnTypes;
+    long long schemaVersionSeen = -1;  // the schema version the prepared statements belong to
+    SchemaColumnTypes columnTypes;     // read when a translation first needs them
     // Declared after db, so their statements are finalized before db closes.
     StatementCache statements;
     Statement schemaVersion;  // "PRAGMA schema_version", once prepared

@@ -148,23 +148,38 @@ std::string SqliteConnection::Translate(const std::string& sql) {
     return TranslateTsql(sql, CurrentColumnTypes());
 }
 
-const ColumnTypes& SqliteConnection::CurrentColumnTypes() {
+void SqliteConnection::CheckSchema() {
     // Within a snapshot the schema cannot change: its first statement reads
     // the version for all of them.
-    if (inSnapshot_ && schemaReadInSnapshot_) return open_->columnTypes.types;
+    if (inSnapshot_ && schemaReadInSnapshot_) return;
     ReadOnlyGuard::OwnStatements own(open_->guard.get());
-    sqlite3* db = open_->db.get();
     // Prepared once per handle: a statement per call would cost more than
     // the check.
     Statement& version = open_->schemaVersion;
     if (!version) version = Statement(open_->db, "PRAGMA schema_version");
     const ResetWhenDone reset(version);
     const long long schemaVersion = version.Step() ? version.ColumnInt64(0) : -1;
-    if (schemaVersion != open_->columnTypes.schemaVersion) {
+    if (schemaVersion != open_->schemaVersionSeen) {
         open_->statements.Clear();
-        open_->columnTypes = ReadColumnTypes(db);
+        open_->schemaVersionSeen = schemaVersion;
     }
     schemaReadInSnapshot_ = inSnapshot_;
+}
+
+const ColumnTypes& SqliteConnection::CurrentColumnTypes() {
+    CheckSchema();
+    // Reading them costs a query per table; only T-SQL text and host pieces
+    // need them, so a handle that runs only the SQLite forms never does.
+    if (open_->columnTypes.schemaVersion != open_->schemaVersionSeen) {
+        ReadOnlyGuard::OwnStatements own(open_->guard.get());
+        open_->columnTypes = ReadColumnTypes(open_->db.get());
+        // Changed in between (outside a snapshot): what is prepared belongs
+        // to the older schema.
+        if (open_->columnTypes.schemaVersion != open_->schemaVersionSeen) {
+            open_->statements.Clear();
+            open_->schemaVersionSeen = open_->columnTypes.schemaVersion;
+        }
+    }
     return open_->columnTypes.types;
 }
 
@@ -188,17 +203,20 @@ Statement SqliteConnection::PrepareReadOnly(std::string_view sql) {
 PreparedRead& SqliteConnection::PreparedFor(const std::string& sql) {
     StatementCache& cache = open_->statements;
     // The schema version is checked before anything cached is used.
-    CurrentColumnTypes();
+    CheckSchema();
     if (PreparedRead* read = cache.Find(sql)) return *read;
     return cache.Add(sql, DescribeRead(PrepareReadOnly(Translate(sql))));
 }
 
 PreparedRead* SqliteConnection::PreparedForm(const Query& query) {
     StatementCache& cache = open_->statements;
-    const ColumnTypes& types = CurrentColumnTypes();
+    // The schema version is checked before anything cached is used.
+    CheckSchema();
     const std::string key = FormKey(query);
     if (PreparedRead* read = cache.Find(key)) return read;
-    const std::string form = SqliteFormOf(query, types);
+    // Column types serve only the translation of the host's pieces.
+    static const ColumnTypes kNoPieces;
+    const std::string form = SqliteFormOf(query, query.HostPieces().empty() ? kNoPieces : CurrentColumnTypes());
     PreparedRead read;
     try {
         read = DescribeRead(PrepareReadOnly(form));
@@ -215,7 +233,7 @@ std::optional<std::uint32_t> SqliteConnection::SnapshotVersion() {
     if (!inSnapshot_) return std::nullopt;
     // The snapshot's first statement reads the schema version: from then on
     // the read transaction is open and the data version is the snapshot's.
-    CurrentColumnTypes();
+    CheckSchema();
     sqlite3* db = open_->db.get();
     if (sqlite3_txn_state(db, "main") != SQLITE_TXN_READ) return std::nullopt;
     unsigned int version = 0;

@@ -97,8 +97,11 @@ private:
     // Gives the open handle back to the thread's pool.
     void Release() noexcept;
     void BeginSnapshot();
-    // The column types of the open database, read again when its schema
-    // version changed.
+    // Reads the schema version (once per snapshot); a changed schema drops
+    // the prepared statements and the column types read for the old one.
+    void CheckSchema();
+    // The column types of the open database, read when a translation first
+    // needs them and again once the schema changed.
     const ColumnTypes& CurrentColumnTypes();
     // The T-SQL text as SQLite runs it.
     std::string Translate(const std::string& sql);
