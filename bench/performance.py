@@ -199,7 +199,10 @@ def run_benchmarks(program, pattern, repetitions, env_extra=None):
     command = [program, "--benchmark_format=json", "--benchmark_filter=" + pattern]
     if repetitions > 1:
         command += [f"--benchmark_repetitions={repetitions}", "--benchmark_enable_random_interleaving=true"]
-    return select_runs(json.loads(run(command, env=env))["benchmarks"])
+    output = run(command, env=env)
+    # A filter that matches nothing (a page size the program does not run)
+    # prints no JSON at all.
+    return select_runs(json.loads(output)["benchmarks"]) if output.strip() else {}
 
 
 def select_runs(entries):
