@@ -1,6 +1,7 @@
 // The plain validator against libxml2's on documents any bytes describe,
-// over a plain schema with every built-in type it checks: whenever the plain
-// validator takes a document, libxml2's must take it too.
+// over a plain schema with every built-in type it checks, patterns and a
+// union of them: whenever the plain validator takes a document, libxml2's
+// must take it too.
 //
 // The bytes are read as steps: open an element (a name of the schema or an
 // unknown one), a nil element, a text (its characters from an alphabet of
@@ -22,9 +23,9 @@ namespace {
 
 using namespace ovardx::xml;
 
-const std::array<std::string, 19> kNames = {"Row",  "Amount", "When",     "Day",    "Version", "Flag",  "Small",
-                                            "Big",  "Whole",  "Real",     "Customer", "Number", "Code", "Tags",
-                                            "Tag",  "Empty",  "Note",     "Rows",   "Other"};
+const std::array<std::string, 20> kNames = {"Row",    "Amount", "When",  "Day",   "Version", "Flag", "Small",
+                                            "Big",    "Whole",  "Real",  "Due",   "Customer", "Number", "Code",
+                                            "Tags",   "Tag",    "Empty", "Note",  "Rows",    "Other"};
 constexpr std::string_view kAlphabet = "0123456789.-+eE:TZ aAbBcCdDfFxINtrufls\t\n";
 
 class Steps {
