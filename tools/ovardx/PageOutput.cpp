@@ -24,6 +24,8 @@ public:
     int get() const { return fd_; }
     // Closes now; false when close reported an error (a late write error).
     bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
+    // Hands the descriptor over to the caller, who closes it.
+    int Release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
@@ -91,11 +93,19 @@ void PageBatch::CloseFolder() {
     if (folderDescriptor_ >= 0) ::close(std::exchange(folderDescriptor_, -1));
 }
 
+bool PageBatch::CloseFiles() {
+    bool closed = true;
+    for (const int file : pendingFiles_) closed = ::close(file) == 0 && closed;
+    pendingFiles_.clear();
+    return closed;
+}
+
 void PageBatch::Discard() {
     std::error_code ignored;
     for (const std::string& name : pending_) std::filesystem::remove(folder_ / (name + ".partial"), ignored);
     pending_.clear();
     pendingBytes_ = 0;
+    CloseFiles();
     CloseFolder();
 }
 
@@ -107,13 +117,15 @@ std::string PageBatch::Add(const std::string& name, std::string_view text) {
     const std::filesystem::path temporary = folder_ / (name + ".partial");
     Descriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (file.get() < 0) return Failure("cannot create", temporary);
-    std::string problem = WriteAll(file.get(), text) ? std::string() : Failure("cannot write", temporary);
-    if (!file.Close() && problem.empty()) problem = Failure("cannot close", temporary);
-    if (!problem.empty()) {
+    if (!WriteAll(file.get(), text)) {
+        std::string problem = Failure("cannot write", temporary);
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
         return problem;
     }
+    // Kept open until the commit, which asks each file for its write-back
+    // errors.
+    pendingFiles_.push_back(file.Release());
     pending_.push_back(name);
     pendingBytes_ += text.size();
     Step(name + " written");
@@ -128,6 +140,23 @@ std::string PageBatch::Commit() {
     // (nearly as slow as syncing each page alone).
     if (::syncfs(folderDescriptor_) != 0) {
         std::string problem = Failure("cannot sync the pages in", folder_);
+        Discard();
+        return problem;
+    }
+    // syncfs reports write-back errors only from Linux 5.8 on; waiting on
+    // each file's (already written) range reports them on every kernel,
+    // without another device flush.
+    for (std::size_t at = 0; at < pendingFiles_.size(); ++at) {
+        constexpr unsigned kWaitForWriteBack =
+            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+        if (::sync_file_range(pendingFiles_[at], 0, 0, kWaitForWriteBack) != 0) {
+            std::string problem = Failure("cannot write", folder_ / (pending_[at] + ".partial"));
+            Discard();
+            return problem;
+        }
+    }
+    if (!CloseFiles()) {
+        std::string problem = Failure("cannot close the pages in", folder_);
         Discard();
         return problem;
     }

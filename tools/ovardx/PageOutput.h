@@ -60,13 +60,16 @@ private:
     void Step(std::string_view step) const;
     void Discard();
     void CloseFolder();
+    // Closes the pending pages' files; false when a close reported an error.
+    bool CloseFiles();
 
     const std::filesystem::path folder_;
     const std::function<void(std::string_view)> afterStep_;
     std::vector<std::string> pending_;
+    std::vector<int> pendingFiles_;  // their open files, in the same order
     std::size_t pendingBytes_ = 0;
     // The folder, open from the first page of a batch to its commit: syncfs
-    // reports the write-back errors since it was opened.
+    // (from Linux 5.8) reports the write-back errors since it was opened.
     int folderDescriptor_ = -1;
 };
 

@@ -22,8 +22,15 @@ std::vector<std::filesystem::path> ServeProgramCandidates(const std::filesystem:
 }
 
 int ExecServeProgram(char** argv) {
-    std::error_code ignored;
-    const std::filesystem::path tool = std::filesystem::read_symlink("/proc/self/exe", ignored);
+    std::error_code error;
+    const std::filesystem::path tool = std::filesystem::read_symlink("/proc/self/exe", error);
+    // Without the tool's own path the candidates would be relative: a
+    // program of that name in the caller's folder would run as the service.
+    if (error || !tool.is_absolute()) {
+        std::fprintf(stderr, "ovardx: cannot locate the service program: the tool's own path is unknown (%s)\n",
+                     error ? error.message().c_str() : tool.c_str());
+        return 1;
+    }
     std::string tried;
     for (const std::filesystem::path& program : ServeProgramCandidates(tool)) {
         if (::access(program.c_str(), X_OK) != 0) {
