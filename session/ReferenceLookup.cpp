@@ -90,19 +90,18 @@ std::shared_ptr<ValueDictionary> ReferenceCache::Lookup(std::int32_t id, std::st
     if (id == 0 || index < 0) return nullptr;
     const std::uint64_t key = static_cast<std::uint64_t>(index) << 32 | static_cast<std::uint32_t>(id);
     if (auto found = handedOut_.find(key); found != handedOut_.end()) return found->second;
-    const auto copy = [](const std::shared_ptr<const ValueDictionary>& record) {
-        return record ? std::make_shared<ValueDictionary>(*record) : nullptr;
-    };
-    // The thread keeps a record nobody is handed; the call gets a copy.
+    // The call is handed the thread's kept record itself: it goes only to
+    // the library's own writer, which changes nothing (WriteXml copies the
+    // list for any other writer).
     KeptRecords* kept = Kept();
     std::shared_ptr<ValueDictionary> reference;
     if (kept == nullptr) {
         reference = LookupReference(connection_, id, kind);
     } else if (auto found = kept->find(key); found != kept->end()) {
-        reference = copy(found->second);
+        reference = std::const_pointer_cast<ValueDictionary>(found->second);
     } else {
         reference = LookupReference(connection_, id, kind);
-        kept->emplace(key, copy(reference));
+        kept->emplace(key, reference);
     }
     handedOut_.emplace(key, reference);
     return reference;

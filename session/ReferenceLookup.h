@@ -26,9 +26,10 @@ std::shared_ptr<ValueDictionary> LookupReference(DatabaseConnection& connection,
 // statement of one call reads the same state of the database. When the
 // connection names that state (DatabaseConnection::SnapshotState), the
 // records are kept for the thread's later calls that read the same state,
-// up to kKeptRecords of them. What a call is handed is its own copy of a
-// kept record, shared only by that call's records: a writer or component
-// that edits a record it is given changes no other call's records.
+// up to kKeptRecords of them. What a call is handed may be the kept record
+// itself: it must go only where nothing changes it (the library's own
+// writer; WriteXml gives any other writer a copy of the whole list), so
+// that no call changes another call's records.
 class ReferenceCache {
 public:
     static constexpr std::size_t kKeptRecords = 50000;
@@ -54,7 +55,7 @@ private:
     DatabaseConnection& connection_;
     bool stateAsked_ = false;
     std::optional<std::string> state_;
-    Records handedOut_;  // this call's copies
+    Records handedOut_;  // what this call was handed
 };
 
 }  // namespace ovardx

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
 
 #include "object_library/LibraryFolder.h"
 #include "ovardx/ComponentRegistry.h"
@@ -15,6 +16,42 @@ namespace ovardx {
 namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// A copy of a list whose records and lists are new objects, shared among
+// themselves as the original's are (a customer named by two records stays
+// one record).
+class ListCopier {
+public:
+    std::shared_ptr<ValueVector> List(const ValueVector& list) {
+        auto copy = NewList();
+        copy->Reserve(static_cast<std::size_t>(list.Count()));
+        for (const Variant& item : list) copy->Add(Value(item));
+        return copy;
+    }
+
+private:
+    Variant Value(const Variant& value) {
+        const Variant::Kind kind = value.kind();
+        if (kind != Variant::Kind::Record && kind != Variant::Kind::List) return value;
+        const void* original =
+            kind == Variant::Kind::Record ? static_cast<const void*>(value.AsRecord().get()) : value.AsList().get();
+        if (const auto found = copies_.find(original); found != copies_.end()) return found->second;
+        Variant copy = kind == Variant::Kind::Record ? Variant(Record(*value.AsRecord())) : Variant(List(*value.AsList()));
+        copies_.emplace(original, copy);
+        return copy;
+    }
+
+    std::shared_ptr<ValueDictionary> Record(const ValueDictionary& record) {
+        auto copy = NewRecord();
+        copy->Reserve(record.Count());
+        for (const auto& [key, value] : record) copy->SetValue(key, Value(value));
+        return copy;
+    }
+
+    std::unordered_map<const void*, Variant> copies_;
+};
+
+std::shared_ptr<ValueVector> CopyOf(const ValueVector& list) { return ListCopier().List(list); }
 
 bool FileExists(const std::string& path) {
     std::error_code ignored;
@@ -61,7 +98,9 @@ bool WriteXml(std::shared_ptr<ValueVector>& list, std::string& xml, const std::s
     std::string path = ResolveSchemaPath(schemaPath);
     std::string root = rootName;
     std::shared_ptr<XmlWriter> writer = CreateComponent<XmlWriter>(kXmlWriterProgId);
-    std::shared_ptr<ValueVector> items = list;
+    // Records kept for other calls reach only a writer that leaves them as
+    // they are.
+    std::shared_ptr<ValueVector> items = list && !writer->LeavesItsListUnchanged() ? CopyOf(*list) : list;
     writer->OutputXMLString(items, xml, path, root, errorText);
     list = std::move(items);
     return errorText.empty();

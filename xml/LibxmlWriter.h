@@ -18,6 +18,7 @@ public:
     // line, the record and the element).
     void OutputXMLString(std::shared_ptr<ValueVector>& list, std::string& xml, std::string& schemaPath,
                          std::string& rootName, std::string& errorText) override;
+    bool LeavesItsListUnchanged() const override { return true; }
 };
 
 }  // namespace ovardx::xml

@@ -21,6 +21,11 @@ public:
     virtual void OutputXMLString(std::shared_ptr<ValueVector>& list, std::string& xml,
                                  std::string& schemaPath, std::string& rootName,
                                  std::string& errorText) = 0;
+    // Whether the writer leaves every record and list it is given as it is.
+    // Only then is it handed records the library keeps for other calls
+    // (customers, currencies, ...); any other writer gets a copy of the
+    // list it may change freely. The library's own writer answers true.
+    virtual bool LeavesItsListUnchanged() const { return false; }
 };
 
 // The XML reader component ("XMLVXB2.Read"). The document is only read,

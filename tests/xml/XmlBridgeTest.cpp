@@ -215,7 +215,9 @@ TEST_F(XmlBridgeCallTest, WriteXmlClearsItsOutputsAndTakesTheWritersAnswer) {
     std::string xml = "old";
     std::string error = "old";
     EXPECT_TRUE(WriteXml(list, xml, Folder() + "ArApPlan.xsd", "ArApPlan", error));
-    EXPECT_EQ(writer_->seen.list, original);
+    // A writer that may change what it is given gets a copy of the list.
+    ASSERT_NE(writer_->seen.list, nullptr);
+    EXPECT_EQ(*writer_->seen.list, *original);
     EXPECT_EQ(writer_->seen.xml, "");
     EXPECT_EQ(writer_->seen.errorText, "");
     EXPECT_EQ(writer_->seen.rootName, "ArApPlan");
@@ -226,6 +228,26 @@ TEST_F(XmlBridgeCallTest, WriteXmlClearsItsOutputsAndTakesTheWritersAnswer) {
     writer_->answerError = "bad";
     EXPECT_FALSE(WriteXml(list, xml, Folder() + "ArApPlan.xsd", "ArApPlan", error));
     EXPECT_EQ(error, "bad");
+}
+
+// The copy a writer gets shares nothing with the caller's records, and
+// keeps what they share among themselves: one customer stays one record.
+TEST_F(XmlBridgeCallTest, AWritersCopyKeepsTheSharingOfItsRecords) {
+    auto customer = NewRecord();
+    customer->SetValue("FName", Variant("Acme"));
+    auto list = NewList();
+    for (int row = 0; row < 2; ++row) {
+        auto record = NewRecord();
+        record->SetObject("FCustomer", customer);
+        list->Add(record);
+    }
+    std::string xml, error;
+    ASSERT_TRUE(WriteXml(list, xml, Folder() + "ArApPlan.xsd", "ArApPlan", error));
+    const ValueVector& seen = *writer_->seen.list;
+    const auto first = seen[0].AsRecord()->GetValue("FCustomer").AsRecord();
+    EXPECT_NE(first, customer);
+    EXPECT_EQ(*first, *customer);
+    EXPECT_EQ(seen[1].AsRecord()->GetValue("FCustomer").AsRecord(), first);
 }
 
 TEST_F(XmlBridgeCallTest, ReadXmlClearsTheErrorAndTakesTheReadersList) {
