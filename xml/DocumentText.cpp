@@ -112,4 +112,11 @@ void DocumentText::LineBreak(std::size_t depth) {
     if (events_ != nullptr) events_->Blanks(std::string_view(text_).substr(from));
 }
 
+std::string DocumentText::Take() {
+    // The room reserved from the first record's size is not kept far
+    // beyond the document: the caller may hold the text a long time.
+    if (text_.capacity() > text_.size() + text_.size() / 2) text_.shrink_to_fit();
+    return std::move(text_);
+}
+
 }  // namespace ovardx::xml

@@ -70,7 +70,7 @@ public:
     std::size_t Size() const { return text_.size(); }
 
     // The document, once the root has ended.
-    std::string Take() { return std::move(text_); }
+    std::string Take();
 
 private:
     void Start(const std::string& name, bool root, bool nil);

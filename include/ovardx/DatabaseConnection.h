@@ -75,6 +75,8 @@ public:
     virtual void ConnString(const std::string& connectString) = 0;
     // Runs one complete statement and answers its rows (possibly none); may
     // answer no recordset at all. Errors of the database raise ovardx::Error.
+    // The recordset answered is handed over: the library may take its rows
+    // (Recordset::TakeRows), so a connection must not keep it for itself.
     virtual std::shared_ptr<Recordset> GetAnyRecordSet(std::string& sql) = 0;
     // Releases the database connection; harmless on a closed one.
     virtual void CloseConn() = 0;
