@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -49,6 +50,7 @@ struct KnownFile {
     // The stamp was read longer after the file's last change than its
     // clock may tick, so the status alone tells a later change: the header
     // need not be read again while the status stays the same.
+    // Never on a network file system (see OnLocalFileSystem).
     bool settled = false;
 };
 
@@ -87,6 +89,20 @@ bool SettledAt(const FileStamp& stamp, std::int64_t readFrom) {
     return stamp.changedNanoseconds < readFrom - (wholeSeconds ? kCoarseClockBound : kFineClockBound);
 }
 
+// Whether the file lies on a file system of this machine. A network file
+// system may answer a status from its cache and stamps times by the
+// server's clock: there only the header, read through a fresh open, tells.
+bool OnLocalFileSystem(const std::string& path) {
+    constexpr long kNfs = 0x6969, kSmb = 0x517B, kSmb2 = 0xFE534D42, kCifs = 0xFF534D42, kFuse = 0x65735546,
+                   kCeph = 0x00C36400, kAfs = 0x5346414F, k9p = 0x01021997;
+    struct statfs system {};
+    if (::statfs(path.c_str(), &system) != 0) return false;
+    switch (static_cast<long>(system.f_type)) {
+        case kNfs: case kSmb: case kSmb2: case kCifs: case kFuse: case kCeph: case kAfs: case k9p: return false;
+        default: return true;
+    }
+}
+
 }  // namespace
 
 FileStamp StampOf(const std::string& path) {
@@ -115,12 +131,13 @@ std::uint64_t FileGeneration(const std::string& path) {
     }
     const std::int64_t readFrom = NowNanoseconds();
     const FileStamp stamp = StampOf(path);
+    const bool local = OnLocalFileSystem(path);
     const std::lock_guard lock(known.mutex);
     // A path without a file gets a generation of its own every time.
     if (stamp.inode == 0) return ++known.lastGeneration;
     KnownFile& file = known.byIdentity[{stamp.device, stamp.inode}];
     if (file.generation == 0 || file.stamp != stamp) file = KnownFile{stamp, ++known.lastGeneration};
-    file.settled = SettledAt(stamp, readFrom);
+    file.settled = local && SettledAt(stamp, readFrom);
     return file.generation;
 }
 
