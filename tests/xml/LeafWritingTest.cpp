@@ -62,19 +62,21 @@ public:
 // leaf given as text: escaped in place, an empty one as <name/>.
 TEST(LeafWritingTest, LeafElementWritesAsText) {
     const std::string texts[] = {"", "plain", "&", "a<b>c", "\"quoted\"", "cr\r\nlf", "<<&&>>", "end&"};
+    // Names must outlive their elements.
+    const std::string root = "R", element = "T";
     for (const std::string& leaf : texts) {
         Events givenEvents;
         DocumentText given(&givenEvents);
-        given.StartRoot("R");
-        given.StartElement("T");
+        given.StartRoot(root);
+        given.StartElement(element);
         if (!leaf.empty()) given.Text(leaf);
         given.EndElement();
         given.EndElement();
 
         Events writtenEvents;
         DocumentText written(&writtenEvents);
-        written.StartRoot("R");
-        written.LeafElement("T", [&](std::string& out) { out.append(leaf); });
+        written.StartRoot(root);
+        written.LeafElement(element, [&](std::string& out) { out.append(leaf); });
         written.EndElement();
 
         EXPECT_EQ(written.Take(), given.Take()) << leaf;
