@@ -32,7 +32,7 @@ std::shared_ptr<Recordset> CompleteLastGroup(DatabaseConnection& connection, Rec
     while (!rows.empty() && TimeStampToHex(rows.back()[column]) == lastTimeStamp) rows.pop_back();
     std::vector<std::vector<Variant>> groupRows = group->TakeRows();
     rows.insert(rows.end(), std::make_move_iterator(groupRows.begin()), std::make_move_iterator(groupRows.end()));
-    return std::make_shared<Recordset>(page.ColumnNames(), std::move(rows));
+    return std::make_shared<Recordset>(page.Columns(), std::move(rows));
 }
 
 // Runs the page query and moves timeStamp to the page's last FModifyTime

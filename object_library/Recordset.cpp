@@ -6,12 +6,16 @@
 namespace ovardx {
 
 Recordset::Recordset(std::vector<std::string> columns, std::vector<std::vector<Variant>> rows)
-    : columns_(std::move(columns)), rows_(std::move(rows)) {}
+    : columns_(std::make_shared<const RecordsetColumns>(std::move(columns))), rows_(std::move(rows)) {}
+
+Recordset::Recordset(std::shared_ptr<const RecordsetColumns> columns, std::vector<std::vector<Variant>> rows)
+    : columns_(columns ? std::move(columns) : std::make_shared<const RecordsetColumns>(std::vector<std::string>())),
+      rows_(std::move(rows)) {}
 
 std::int32_t Recordset::ColumnIndex(std::string_view name) const {
-    for (std::size_t i = 0; i < columns_.size(); ++i)
-        if (EqualsIgnoreCase(columns_[i], name)) return static_cast<std::int32_t>(i);
-    RaiseRuntime(errnum::kItemNotFound, "no field '" + std::string(name) + "'");
+    const std::int32_t index = columns_->Find(name);
+    if (index < 0) RaiseRuntime(errnum::kItemNotFound, "no field '" + std::string(name) + "'");
+    return index;
 }
 
 const std::vector<Variant>& Recordset::CurrentRow() const {
@@ -21,7 +25,7 @@ const std::vector<Variant>& Recordset::CurrentRow() const {
 
 Field Recordset::Item(std::string_view name) const {
     std::int32_t index = ColumnIndex(name);
-    return Field{columns_[index], CurrentRow()[index]};
+    return Field{columns_->Names()[index], CurrentRow()[index]};
 }
 
 Variant Recordset::Value(std::string_view name) const {
@@ -37,7 +41,7 @@ const Variant& Recordset::ValueAt(std::int32_t position) const {
 
 Field Recordset::Item(std::int32_t position) const {
     const Variant& value = ValueAt(position);
-    return Field{columns_[position], value};
+    return Field{columns_->Names()[position], value};
 }
 
 std::vector<std::vector<Variant>> Recordset::TakeRows() {

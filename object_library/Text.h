@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -49,6 +50,17 @@ inline std::string_view TrimBlanks(std::string_view text) {
 inline bool EqualsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+}
+
+// A hash of text that ignores the case of ASCII letters (FNV-1a over the
+// bytes in lower case): texts that EqualsNoCase holds equal hash alike.
+inline std::uint32_t CaseBlindHash(std::string_view text) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(AsciiLower(c));
+        hash *= 16777619u;
+    }
+    return hash;
 }
 
 // Whether a sorts before b but for the case of ASCII letters, comparing

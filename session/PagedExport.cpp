@@ -86,7 +86,7 @@ std::shared_ptr<Recordset> RowsBelow(std::shared_ptr<Recordset> page, const Byte
         if (version.kind() == Variant::Kind::Bytes && AtOrAbove(version.AsBytes(), limit)) {
             std::vector<std::vector<Variant>> rows = page->TakeRows();
             rows.resize(below);
-            return std::make_shared<Recordset>(page->ColumnNames(), std::move(rows));
+            return std::make_shared<Recordset>(page->Columns(), std::move(rows));
         }
     }
     page->MoveFirst();

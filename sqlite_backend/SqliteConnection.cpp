@@ -34,7 +34,7 @@ private:
 };
 
 struct Result {
-    std::vector<std::string> columns;
+    std::shared_ptr<const RecordsetColumns> columns;
     std::vector<std::vector<Variant>> rows;
 };
 
@@ -52,18 +52,20 @@ void ReadRowsInto(Result& result, Statement& statement, const std::vector<Column
 Result ReadRows(Statement& statement) {
     Result result;
     const int count = statement.ColumnCount();
+    std::vector<std::string> names;
     std::vector<ColumnType> types;
     for (int column = 0; column < count; ++column) {
-        result.columns.push_back(statement.ColumnName(column));
+        names.push_back(statement.ColumnName(column));
         types.push_back(ClassifyDeclaredType(statement.DeclaredType(column)));
     }
+    result.columns = std::make_shared<const RecordsetColumns>(std::move(names));
     ReadRowsInto(result, statement, types);
     return result;
 }
 
 Result ReadRows(PreparedRead& read) {
     Result result;
-    result.columns = read.columnNames;
+    result.columns = read.columns;
     ReadRowsInto(result, read.statement, read.columnTypes);
     return result;
 }

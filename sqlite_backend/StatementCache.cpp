@@ -7,12 +7,14 @@ namespace ovardx::sqlite {
 PreparedRead DescribeRead(Statement statement) {
     PreparedRead read{std::move(statement), 0, {}, {}};
     const int count = read.statement.ColumnCount();
-    read.columnNames.reserve(static_cast<std::size_t>(count));
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(count));
     read.columnTypes.reserve(static_cast<std::size_t>(count));
     for (int column = 0; column < count; ++column) {
-        read.columnNames.push_back(read.statement.ColumnName(column));
+        names.push_back(read.statement.ColumnName(column));
         read.columnTypes.push_back(ClassifyDeclaredType(read.statement.DeclaredType(column)));
     }
+    read.columns = std::make_shared<const RecordsetColumns>(std::move(names));
     return read;
 }
 

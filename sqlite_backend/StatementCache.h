@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "database/ColumnValue.h"
+#include "ovardx/DatabaseConnection.h"
 #include "sqlite_backend/SqliteHandle.h"
 
 namespace ovardx::sqlite {
@@ -16,7 +18,8 @@ namespace ovardx::sqlite {
 struct PreparedRead {
     Statement statement;
     std::size_t parameters = 0;  // the values it takes, ?1 on
-    std::vector<std::string> columnNames;
+    // Shared by every recordset the statement answers.
+    std::shared_ptr<const RecordsetColumns> columns;
     std::vector<ColumnType> columnTypes;
 };
 

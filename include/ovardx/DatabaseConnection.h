@@ -20,6 +20,23 @@ struct Field {
     Variant Value;
 };
 
+// The column names of a statement's rows, with an index that finds a name
+// without regard to letter case (the first of equal names wins). It never
+// changes, so every recordset of one prepared statement shares one.
+class OVARDX_EXPORT RecordsetColumns {
+public:
+    explicit RecordsetColumns(std::vector<std::string> names);
+
+    const std::vector<std::string>& Names() const { return names_; }
+    // The 0-based position of name, or -1 when there is none.
+    std::int32_t Find(std::string_view name) const;
+
+private:
+    std::vector<std::string> names_;
+    // Open addressing by a case-blind hash of the name: a position, or -1.
+    std::vector<std::int32_t> slots_;
+};
+
 // The rows of one statement, held in memory: scrollable, positioned on the
 // first row when there is one. Null arrives as null, rowversion columns as
 // 8-byte arrays, date columns as date-times. Fields are found by name (without
@@ -30,17 +47,21 @@ struct Field {
 class OVARDX_EXPORT Recordset {
 public:
     Recordset(std::vector<std::string> columns, std::vector<std::vector<Variant>> rows);
+    // Rows under columns that other recordsets may share (never null).
+    Recordset(std::shared_ptr<const RecordsetColumns> columns, std::vector<std::vector<Variant>> rows);
 
     bool Bof() const { return position_ < 0 || rows_.empty(); }
     bool Eof() const { return position_ >= static_cast<std::int64_t>(rows_.size()) || rows_.empty(); }
     std::int32_t RecordCount() const { return static_cast<std::int32_t>(rows_.size()); }
-    std::int32_t FieldCount() const { return static_cast<std::int32_t>(columns_.size()); }
+    std::int32_t FieldCount() const { return static_cast<std::int32_t>(columns_->Names().size()); }
 
     Field Item(std::string_view name) const;
     Field Item(std::int32_t position) const;
     // Shorthand for Item(name).Value.
     Variant Value(std::string_view name) const;
-    const std::vector<std::string>& ColumnNames() const { return columns_; }
+    const std::vector<std::string>& ColumnNames() const { return columns_->Names(); }
+    // The columns with their index, to share with a recordset of the same rows.
+    const std::shared_ptr<const RecordsetColumns>& Columns() const { return columns_; }
     // The 0-based position of the field name (without regard to letter
     // case); an unknown name raises error 3265. Lets a reader of many rows
     // find each field once.
@@ -61,7 +82,7 @@ public:
 private:
     const std::vector<Variant>& CurrentRow() const;
 
-    std::vector<std::string> columns_;
+    std::shared_ptr<const RecordsetColumns> columns_;
     std::vector<std::vector<Variant>> rows_;
     std::int64_t position_ = 0;
 };

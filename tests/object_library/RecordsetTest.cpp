@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "ovardx/Error.h"
 
 namespace ovardx {
@@ -77,6 +82,33 @@ TEST(RecordsetTest, TakeRowsHandsOverEveryRowAndLeavesNone) {
     EXPECT_TRUE(rows.Bof());
     EXPECT_TRUE(rows.Eof());
     EXPECT_EQ(rows.ColumnNames(), std::vector<std::string>{"FValue"});
+}
+
+TEST(RecordsetTest, ColumnIndexFindsEveryNameOfAWideRowAndTheFirstOfEqualNames) {
+    // Enough columns to fill the index's slots past its first size and make
+    // names meet in one slot chain; "fname" repeats an earlier name but for case.
+    std::vector<std::string> names;
+    for (int i = 0; i < 70; ++i) names.push_back("FColumn" + std::to_string(i));
+    names.push_back("FName");
+    names.push_back("fname");
+    names.push_back("");
+    const auto columns = std::make_shared<const RecordsetColumns>(names);
+    for (std::size_t i = 0; i < 70; ++i) {
+        EXPECT_EQ(columns->Find(names[i]), static_cast<std::int32_t>(i)) << names[i];
+        EXPECT_EQ(columns->Find("fCOLUMN" + std::to_string(i)), static_cast<std::int32_t>(i)) << names[i];
+    }
+    EXPECT_EQ(columns->Find("FNAME"), 70);
+    EXPECT_EQ(columns->Find(""), 72);
+    for (const std::string_view absent : {"FColumn70", "FColumn", "FNam", "FName "})
+        EXPECT_EQ(columns->Find(absent), -1) << absent;
+
+    // Recordsets of one statement share the columns, and a recordset made
+    // from another's keeps them.
+    Recordset first(columns, {std::vector<Variant>(names.size(), Variant(1))});
+    Recordset second(first.Columns(), {});
+    EXPECT_EQ(second.Columns(), columns);
+    EXPECT_EQ(second.ColumnIndex("fcolumn69"), 69);
+    EXPECT_EQ(first.ColumnNames(), names);
 }
 
 }  // namespace
