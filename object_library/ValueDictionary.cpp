@@ -7,11 +7,13 @@ namespace ovardx {
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) { return EqualsNoCase(a, b); }
 
-const ValueDictionary::Entry* ValueDictionary::Find(std::string_view key) const {
-    for (const auto& entry : entries_)
-        if (EqualsIgnoreCase(entry.first, key)) return &entry;
+const ValueDictionary::Entry* ValueDictionary::Find(std::string_view key, std::uint32_t hash) const {
+    for (std::size_t i = 0; i < keyHashes_.size(); ++i)
+        if (keyHashes_[i] == hash && EqualsNoCase(entries_[i].first, key)) return &entries_[i];
     return nullptr;
 }
+
+const ValueDictionary::Entry* ValueDictionary::Find(std::string_view key) const { return Find(key, CaseBlindHash(key)); }
 
 Variant ValueDictionary::GetValue(std::string_view key) const {
     if (const Entry* entry = Find(key)) return entry->second;
@@ -19,11 +21,13 @@ Variant ValueDictionary::GetValue(std::string_view key) const {
 }
 
 void ValueDictionary::SetValue(std::string_view key, Variant value) {
-    if (const Entry* entry = Find(key)) {
+    const std::uint32_t hash = CaseBlindHash(key);
+    if (const Entry* entry = Find(key, hash)) {
         const_cast<Entry*>(entry)->second = std::move(value);
         return;
     }
     entries_.emplace_back(std::string(key), std::move(value));
+    keyHashes_.push_back(hash);
 }
 
 void ValueDictionary::SetObject(std::string_view key, std::shared_ptr<ValueDictionary> record) {

@@ -65,8 +65,6 @@ Variant Variant::Null() {
 Variant::Variant(std::shared_ptr<ValueDictionary> record) : value_(std::move(record)) {}
 Variant::Variant(std::shared_ptr<ValueVector> list) : value_(std::move(list)) {}
 
-Variant::Kind Variant::kind() const { return static_cast<Kind>(value_.index()); }
-
 std::string Variant::ToText() const {
     switch (kind()) {
         case Kind::Empty: return {};

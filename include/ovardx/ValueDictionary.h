@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,7 +31,10 @@ public:
 
     std::size_t Count() const { return entries_.size(); }
     // Room for count keys without a reallocation; changes no value.
-    void Reserve(std::size_t count) { entries_.reserve(count); }
+    void Reserve(std::size_t count) {
+        entries_.reserve(count);
+        keyHashes_.reserve(count);
+    }
     auto begin() const { return entries_.begin(); }
     auto end() const { return entries_.end(); }
 
@@ -38,7 +42,11 @@ public:
 
 private:
     const Entry* Find(std::string_view key) const;
+    const Entry* Find(std::string_view key, std::uint32_t hash) const;
     std::vector<Entry> entries_;
+    // A case-blind hash of each entry's key, in the entries' order: a key is
+    // compared only where its hash matches.
+    std::vector<std::uint32_t> keyHashes_;
 };
 
 // An ordered list of records (or of other values).

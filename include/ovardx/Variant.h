@@ -44,7 +44,8 @@ public:
     Variant(std::shared_ptr<ValueDictionary> record);
     Variant(std::shared_ptr<ValueVector> list);
 
-    Kind kind() const;
+    // The kinds are numbered as the alternatives of the storage.
+    Kind kind() const { return static_cast<Kind>(value_.index()); }
     bool IsNull() const { return kind() == Kind::Null; }
     bool IsEmpty() const { return kind() == Kind::Empty; }
     bool IsNumber() const { return kind() == Kind::Integer || kind() == Kind::Double; }
