@@ -22,13 +22,6 @@ using ContractProgress = std::function<void(std::int32_t lCur, std::int32_t lTot
 std::shared_ptr<ValueVector> BuildContractRecords(DatabaseConnection& connection, Recordset* page,
                                                   const ContractProgress& progress);
 
-// Stores the contract's entry lines under "Body" and its plan lines under
-// "Plan" in record; nothing when it has none.
-void AddContractEntries(DatabaseConnection& connection, ReferenceCache& references, std::int32_t contractId,
-                        ValueDictionary& record);
-void AddContractPlans(DatabaseConnection& connection, ReferenceCache& references, std::int32_t contractId,
-                      ValueDictionary& record);
-
 // "UnApproved" for 0, "Approved" for 1, "Closed" for any other status.
 const char* ContractStatusText(const Variant& status);
 

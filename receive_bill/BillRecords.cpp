@@ -1,5 +1,8 @@
 #include "receive_bill/BillRecords.h"
 
+#include <cstdint>
+#include <iterator>
+
 #include "object_library/ObjectLibraryGlobals.h"
 #include "session/LocalizedText.h"
 #include "session/ReferenceLookup.h"
@@ -22,92 +25,121 @@ Variant OrDefault(const Variant& value, Variant defaultValue) {
 // The greater-than-0 test of an optional id: null counts as 0.
 bool IsPositive(const Variant& value) { return OrDefault(value, 0).ToDouble() > 0; }
 
-class BillRecordBuilder {
-public:
-    BillRecordBuilder(const Recordset& row, ReferenceCache& references, ValueDictionary& record)
-        : row_(row), references_(references), record_(record) {}
-
-    void Value(const char* key, const char* column) { record_.SetValue(key, At(column)); }
-
-    void ValueOr(const char* key, const char* column, Variant defaultValue) {
-        record_.SetValue(key, OrDefault(At(column), std::move(defaultValue)));
-    }
-
-    // The key only when the column holds a text that is not empty.
-    void TextIfSet(const char* key, const char* column) {
-        const Variant& value = At(column);
-        if (!IsNullOrEmptyText(value)) record_.SetValue(key, value);
-    }
-
-    void Reference(const char* key, const char* column, const char* kind) {
-        references_.Add(record_, At(column).ToInt32(), key, kind);
-    }
-
-    void ReferenceIfPositive(const char* key, const char* column, const char* kind) {
-        const Variant& id = At(column);
-        if (IsPositive(id)) references_.Add(record_, id.ToInt32(), key, kind);
-    }
-
-    void SettleName() {
-        if (IsPositive(At("FSettle"))) ValueOr("Settle", "FSettleName", "");
-    }
-
-    void YesNo(const char* key, const char* column, const YesNoTexts& texts) {
-        record_.SetValue(key, At(column).ToBool() ? texts.yes : texts.no);
-    }
-
-private:
-    // The column's value in the current row, read in place.
-    const Variant& At(const char* column) const { return row_.ValueAt(row_.ColumnIndex(column)); }
-
-    const Recordset& row_;
-    ReferenceCache& references_;
-    ValueDictionary& record_;
+// How a record's key is filled from the row.
+enum class Fill {
+    Value,                // the column as it stands
+    ValueOr,              // the column, its default when null
+    TextIfSet,            // the key only when the column holds a text that is not empty
+    Reference,            // the referenced record of the id in the column
+    ReferenceIfPositive,  // as Reference, only for an id greater than 0
+    SettleName,           // the settlement's name (column), when the id in `other` is positive
+    YesNo,                // the localized yes or no of the column
 };
 
-// Every key a bill record can hold, so its entries are allocated once.
-constexpr std::size_t kBillKeys = 34;
+enum class Default { None, EmptyText, Zero };
 
-std::shared_ptr<ValueDictionary> BuildBillRecord(const Recordset& row, ReferenceCache& references,
+struct BillField {
+    Fill fill;
+    const char* key;
+    const char* column;
+    const char* other = nullptr;  // the reference's kind; the settlement's id column
+    Default byDefault = Default::None;
+};
+
+// The keys of a bill record in their order.
+constexpr BillField kBillFields[] = {
+    {Fill::ValueOr, "Number", "FNumber", nullptr, Default::EmptyText},
+    {Fill::Value, "Year", "FYear"},
+    {Fill::Value, "Period", "FPeriod"},
+    {Fill::Value, "Date", "FDate"},
+    {Fill::Value, "FincDate", "FFincDate"},
+    {Fill::TextIfSet, "RPBank", "FRPBank"},
+    {Fill::SettleName, "Settle", "FSettleName", "FSettle", Default::EmptyText},
+    {Fill::Reference, "ReceiveCy", "FReceiveCyID", "Currency"},
+    {Fill::ValueOr, "SettleDiscountFor", "FSettleDiscountFor", nullptr, Default::Zero},
+    {Fill::ValueOr, "SettleDiscount", "FSettleDiscount", nullptr, Default::Zero},
+    {Fill::TextIfSet, "SettleNo", "FSettleNo"},
+    {Fill::ValueOr, "Amount", "FAmount", nullptr, Default::Zero},
+    {Fill::ValueOr, "AmountFor", "FAmountFor", nullptr, Default::Zero},
+    {Fill::TextIfSet, "ARNumber", "FARNumber"},
+    {Fill::TextIfSet, "BillType", "FBillTypeName"},
+    {Fill::TextIfSet, "Checker", "FCheckerName"},
+    // The contract number and the contract id each under a key of their own.
+    {Fill::TextIfSet, "ContractNo", "FContractNo"},
+    {Fill::ValueOr, "ContractID", "FContractID", nullptr, Default::Zero},
+    {Fill::Reference, "Currency", "FCurrencyID", "Currency"},
+    {Fill::Value, "ExchangeRate", "FExchangeRate"},
+    {Fill::ValueOr, "SettleAmount", "FSettleAmount", nullptr, Default::Zero},
+    {Fill::ValueOr, "SettleAmountFor", "FSettleAmountFor", nullptr, Default::Zero},
+    {Fill::ValueOr, "DiscountAmount", "FDiscountAmount", nullptr, Default::Zero},
+    {Fill::ValueOr, "DiscountAmountFor", "FDiscountAmountFor", nullptr, Default::Zero},
+    {Fill::ValueOr, "ReceiveAmount", "FReceiveAmount", nullptr, Default::Zero},
+    {Fill::ValueOr, "ReceiveAmountFor", "FReceiveAmountFor", nullptr, Default::Zero},
+    {Fill::Reference, "Customer", "FCustomer", "Item"},
+    {Fill::ReferenceIfPositive, "Department", "FDepartment", "Item"},
+    {Fill::ReferenceIfPositive, "Employee", "FEmployee", "Item"},
+    {Fill::TextIfSet, "Explanation", "FExplanation"},
+    {Fill::Reference, "SettleCy", "FSettleCyID", "Currency"},
+    {Fill::YesNo, "MulCy", "FMulCy"},
+    {Fill::ValueOr, "Preparer", "FPreparerName", nullptr, Default::EmptyText},
+    {Fill::ValueOr, "UUID", "UUID", nullptr, Default::EmptyText},
+};
+
+constexpr std::size_t kBillKeys = std::size(kBillFields);
+
+Variant DefaultValue(Default byDefault) {
+    if (byDefault == Default::EmptyText) return Variant(std::string());
+    return Variant(0);
+}
+
+// The page's columns, found once for all its rows: a column the page lacks
+// is raised (error 3265) only when a row needs it, as a lookup by name would.
+class BillColumns {
+public:
+    explicit BillColumns(const Recordset& page) : page_(page) {
+        for (std::size_t i = 0; i < kBillKeys; ++i) {
+            column_[i] = page.Columns()->Find(kBillFields[i].column);
+            if (kBillFields[i].fill == Fill::SettleName) other_[i] = page.Columns()->Find(kBillFields[i].other);
+        }
+    }
+
+    const Variant& Column(std::size_t field) const { return At(column_[field], kBillFields[field].column); }
+    const Variant& Other(std::size_t field) const { return At(other_[field], kBillFields[field].other); }
+
+private:
+    const Variant& At(std::int32_t position, const char* name) const {
+        return page_.ValueAt(position >= 0 ? position : page_.ColumnIndex(name));
+    }
+
+    const Recordset& page_;
+    std::int32_t column_[kBillKeys] = {};
+    std::int32_t other_[kBillKeys] = {};
+};
+
+std::shared_ptr<ValueDictionary> BuildBillRecord(const BillColumns& row, ReferenceCache& references,
                                                  const YesNoTexts& yesNo) {
     auto record = NewRecord();
     record->Reserve(kBillKeys);
-    BillRecordBuilder bill(row, references, *record);
-    bill.ValueOr("Number", "FNumber", "");
-    bill.Value("Year", "FYear");
-    bill.Value("Period", "FPeriod");
-    bill.Value("Date", "FDate");
-    bill.Value("FincDate", "FFincDate");
-    bill.TextIfSet("RPBank", "FRPBank");
-    bill.SettleName();
-    bill.Reference("ReceiveCy", "FReceiveCyID", "Currency");
-    bill.ValueOr("SettleDiscountFor", "FSettleDiscountFor", 0);
-    bill.ValueOr("SettleDiscount", "FSettleDiscount", 0);
-    bill.TextIfSet("SettleNo", "FSettleNo");
-    bill.ValueOr("Amount", "FAmount", 0);
-    bill.ValueOr("AmountFor", "FAmountFor", 0);
-    bill.TextIfSet("ARNumber", "FARNumber");
-    bill.TextIfSet("BillType", "FBillTypeName");
-    bill.TextIfSet("Checker", "FCheckerName");
-    // The contract number and the contract id each under a key of their own.
-    bill.TextIfSet("ContractNo", "FContractNo");
-    bill.ValueOr("ContractID", "FContractID", 0);
-    bill.Reference("Currency", "FCurrencyID", "Currency");
-    bill.Value("ExchangeRate", "FExchangeRate");
-    bill.ValueOr("SettleAmount", "FSettleAmount", 0);
-    bill.ValueOr("SettleAmountFor", "FSettleAmountFor", 0);
-    bill.ValueOr("DiscountAmount", "FDiscountAmount", 0);
-    bill.ValueOr("DiscountAmountFor", "FDiscountAmountFor", 0);
-    bill.ValueOr("ReceiveAmount", "FReceiveAmount", 0);
-    bill.ValueOr("ReceiveAmountFor", "FReceiveAmountFor", 0);
-    bill.Reference("Customer", "FCustomer", "Item");
-    bill.ReferenceIfPositive("Department", "FDepartment", "Item");
-    bill.ReferenceIfPositive("Employee", "FEmployee", "Item");
-    bill.TextIfSet("Explanation", "FExplanation");
-    bill.Reference("SettleCy", "FSettleCyID", "Currency");
-    bill.YesNo("MulCy", "FMulCy", yesNo);
-    bill.ValueOr("Preparer", "FPreparerName", "");
-    bill.ValueOr("UUID", "UUID", "");
+    for (std::size_t i = 0; i < kBillKeys; ++i) {
+        const BillField& field = kBillFields[i];
+        switch (field.fill) {
+            case Fill::Value: record->SetValue(field.key, row.Column(i)); break;
+            case Fill::ValueOr: record->SetValue(field.key, OrDefault(row.Column(i), DefaultValue(field.byDefault))); break;
+            case Fill::TextIfSet:
+                if (const Variant& value = row.Column(i); !IsNullOrEmptyText(value)) record->SetValue(field.key, value);
+                break;
+            case Fill::Reference: references.Add(*record, row.Column(i).ToInt32(), field.key, field.other); break;
+            case Fill::ReferenceIfPositive:
+                if (const Variant& id = row.Column(i); IsPositive(id))
+                    references.Add(*record, id.ToInt32(), field.key, field.other);
+                break;
+            case Fill::SettleName:
+                if (IsPositive(row.Other(i)))
+                    record->SetValue(field.key, OrDefault(row.Column(i), DefaultValue(field.byDefault)));
+                break;
+            case Fill::YesNo: record->SetValue(field.key, row.Column(i).ToBool() ? yesNo.yes : yesNo.no); break;
+        }
+    }
     return record;
 }
 
@@ -120,7 +152,8 @@ std::shared_ptr<ValueVector> BuildBillRecords(Recordset* page, DatabaseConnectio
     const YesNoTexts yesNo{LoadLocalizedText("是", language), LoadLocalizedText("否", language)};
     ReferenceCache references(connection);
     if (!page->Bof()) page->MoveFirst();
-    for (; !page->Eof(); page->MoveNext()) list->Add(BuildBillRecord(*page, references, yesNo));
+    const BillColumns columns(*page);
+    for (; !page->Eof(); page->MoveNext()) list->Add(BuildBillRecord(columns, references, yesNo));
     return list;
 }
 
