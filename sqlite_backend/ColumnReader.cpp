@@ -42,8 +42,8 @@ Bytes BigEndian(std::int64_t value) {
     return bytes;
 }
 
-Variant ByStorage(const Statement& statement, int column) {
-    switch (statement.ColumnStorage(column)) {
+Variant ByStorage(const Statement& statement, int column, StorageClass storage) {
+    switch (storage) {
         case StorageClass::Integer: return Variant(statement.ColumnInt64(column));
         case StorageClass::Float: return Variant(statement.ColumnDouble(column));
         case StorageClass::Text: return Variant(statement.ColumnText(column));
@@ -53,16 +53,16 @@ Variant ByStorage(const Statement& statement, int column) {
     return Variant::Null();
 }
 
-Variant ReadDate(const Statement& statement, int column) {
+Variant ReadDate(const Statement& statement, int column, StorageClass storage) {
     const std::string text = statement.ColumnText(column);
-    if (statement.ColumnStorage(column) == StorageClass::Text) {
+    if (storage == StorageClass::Text) {
         if (auto date = DateTime::Parse(text)) return Variant(*date);
     }
     RaiseBadValue(statement, column, "date", text);
 }
 
-Variant ReadDouble(const Statement& statement, int column) {
-    switch (statement.ColumnStorage(column)) {
+Variant ReadDouble(const Statement& statement, int column, StorageClass storage) {
+    switch (storage) {
         case StorageClass::Integer:
         case StorageClass::Float: return Variant(statement.ColumnDouble(column));
         default: break;
@@ -72,8 +72,8 @@ Variant ReadDouble(const Statement& statement, int column) {
     RaiseBadValue(statement, column, "number", text);
 }
 
-Variant ReadInteger(const Statement& statement, int column) {
-    switch (statement.ColumnStorage(column)) {
+Variant ReadInteger(const Statement& statement, int column, StorageClass storage) {
+    switch (storage) {
         case StorageClass::Integer: return Variant(statement.ColumnInt64(column));
         case StorageClass::Float: {
             // Integer affinity keeps 2.5 as a real; do not cut it to 2.
@@ -92,8 +92,8 @@ Variant ReadInteger(const Statement& statement, int column) {
     RaiseBadValue(statement, column, "integer", text);
 }
 
-Variant ReadBoolean(const Statement& statement, int column) {
-    switch (statement.ColumnStorage(column)) {
+Variant ReadBoolean(const Statement& statement, int column, StorageClass storage) {
+    switch (storage) {
         case StorageClass::Integer: return Variant(statement.ColumnInt64(column) != 0);
         case StorageClass::Float: return Variant(statement.ColumnDouble(column) != 0.0);
         default: break;
@@ -104,8 +104,8 @@ Variant ReadBoolean(const Statement& statement, int column) {
     RaiseBadValue(statement, column, "bit", text);
 }
 
-Variant ReadBytes(const Statement& statement, int column) {
-    if (statement.ColumnStorage(column) == StorageClass::Integer) {
+Variant ReadBytes(const Statement& statement, int column, StorageClass storage) {
+    if (storage == StorageClass::Integer) {
         return Variant(BigEndian(statement.ColumnInt64(column)));
     }
     return Variant(statement.ColumnBlob(column));
@@ -114,17 +114,18 @@ Variant ReadBytes(const Statement& statement, int column) {
 }  // namespace
 
 Variant ReadColumn(const Statement& statement, int column, ColumnType type) {
-    if (statement.ColumnStorage(column) == StorageClass::Null) return Variant::Null();
+    const StorageClass storage = statement.ColumnStorage(column);
+    if (storage == StorageClass::Null) return Variant::Null();
     switch (type) {
-        case ColumnType::DateTime: return ReadDate(statement, column);
-        case ColumnType::Bytes: return ReadBytes(statement, column);
-        case ColumnType::Double: return ReadDouble(statement, column);
-        case ColumnType::Integer: return ReadInteger(statement, column);
-        case ColumnType::Boolean: return ReadBoolean(statement, column);
+        case ColumnType::DateTime: return ReadDate(statement, column, storage);
+        case ColumnType::Bytes: return ReadBytes(statement, column, storage);
+        case ColumnType::Double: return ReadDouble(statement, column, storage);
+        case ColumnType::Integer: return ReadInteger(statement, column, storage);
+        case ColumnType::Boolean: return ReadBoolean(statement, column, storage);
         case ColumnType::Text: return Variant(statement.ColumnText(column));
         case ColumnType::ByStorage: break;
     }
-    return ByStorage(statement, column);
+    return ByStorage(statement, column, storage);
 }
 
 }  // namespace ovardx::sqlite

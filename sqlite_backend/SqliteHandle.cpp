@@ -102,7 +102,9 @@ Database& Database::operator=(Database&& other) noexcept {
 }
 
 Database Database::Open(const std::string& path, OpenMode mode, int busyTimeoutMilliseconds) {
-    int flags = SQLITE_OPEN_FULLMUTEX;
+    // A handle serves one thread at a time (handles are pooled per thread),
+    // so SQLite's per-call locking of the handle would only cost time.
+    int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {
         case OpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
         case OpenMode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
