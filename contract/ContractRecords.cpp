@@ -53,6 +53,10 @@ constexpr std::array<std::string_view, kEntryColumns> kEntryColumnNames = {
 enum SchemeColumn : std::size_t { kReceiveDate, kSchemeAmountFor, kSchemeColumns };
 constexpr std::array<std::string_view, kSchemeColumns> kSchemeColumnNames = {"FReceiveDate", "FAmountFor"};
 
+// The most keys a contract record (its lines included) and an entry record hold.
+constexpr std::size_t kContractKeys = 18;
+constexpr std::size_t kEntryKeys = 12;
+
 // The positions of every column the records read, kept for a whole page.
 struct PageColumns {
     ColumnPositions<kContractColumns> contract{kContractColumnNames};
@@ -64,6 +68,7 @@ std::shared_ptr<ValueDictionary> ContractRecord(ReferenceCache& references, cons
                                                 ColumnPositions<kContractColumns>& columns) {
     const auto value = [&](ContractColumn column) -> const Variant& { return columns.Value(row, column); };
     auto record = NewRecord();
+    record->Reserve(kContractKeys);
     record->SetValue("FRP", static_cast<std::int16_t>(value(kFrp).ToDouble() != 0 ? 1 : 0));
     record->SetValue("ContractNo", value(kContractNo));
     if (const Variant& type = value(kContractTypeName); !type.IsNull()) record->SetValue("ContractType", type);
@@ -88,6 +93,7 @@ std::shared_ptr<ValueDictionary> EntryRecord(ReferenceCache& references, const R
                                              PageColumns& columns) {
     const auto value = [&](EntryColumn column) -> const Variant& { return columns.entry.Value(row, column); };
     auto entry = NewRecord();
+    entry->Reserve(kEntryKeys);
     references.Add(*entry, value(kProductId).ToInt32(), "Item", "Item");
     references.Add(*entry, value(kUnitId).ToInt32(), "MeasureUnit", "MeasureUnit");
     entry->SetValue("DiscountRate", Times100(NullTo(value(kDiscountRate), 0)));
@@ -105,6 +111,7 @@ std::shared_ptr<ValueDictionary> EntryRecord(ReferenceCache& references, const R
 
 std::shared_ptr<ValueDictionary> SchemeRecord(ReferenceCache&, const Recordset& row, PageColumns& columns) {
     auto scheme = NewRecord();
+    scheme->Reserve(2);
     scheme->SetValue("Date", columns.scheme.Value(row, kReceiveDate));
     scheme->SetValue("AmountFor", columns.scheme.Value(row, kSchemeAmountFor));
     return scheme;

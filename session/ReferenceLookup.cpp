@@ -65,6 +65,7 @@ std::shared_ptr<ValueDictionary> LookupReference(DatabaseConnection& connection,
     auto rows = OpenRecordset(connection, *query);
     if (rows->Eof()) return nullptr;
     auto reference = NewRecord();
+    reference->Reserve(3);
     reference->SetValue("Number", rows->Value("FNumber"));
     reference->SetValue("Name", rows->Value("FName"));
     reference->SetValue("UUID", rows->Value("UUID"));

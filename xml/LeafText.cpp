@@ -89,6 +89,14 @@ Front FrontOf(std::string_view text) {
 void AppendDecimalText(double value, std::string& out) {
     if (std::isnan(value)) return void(out.append("NaN"));
     if (std::isinf(value)) return void(out.append(value > 0 ? "INF" : "-INF"));
+    // A whole number below 2^53 is exact as an integer, so its shortest
+    // text is its digits; to_chars of the integer writes them faster. -0
+    // keeps its sign through the general path.
+    if (value == std::trunc(value) && std::abs(value) < 9007199254740992.0 && (value != 0 || !std::signbit(value))) {
+        char buffer[24];
+        const char* end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(value)).ptr;
+        return void(out.append(buffer, static_cast<std::size_t>(end - buffer)));
+    }
     // Fixed notation of the largest double has 309 digits before the point;
     // the shortest round-trip of the smallest needs about 770 after it.
     char buffer[1100];

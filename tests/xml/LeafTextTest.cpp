@@ -54,6 +54,18 @@ TEST(LeafTextTest, DoublesReadBackExactly) {
     }
 }
 
+// Whole numbers take a faster way to the same text: shortest round-trip
+// fixed notation, as every other double.
+TEST(LeafTextTest, WholeNumbersAreWrittenAsTheirShortestFixedText) {
+    constexpr double kTwoTo53 = 9007199254740992.0;
+    for (const double value : {0.0, -0.0, 1.0, -1.0, 100.0, 1e15, -1e15, kTwoTo53 - 1, -(kTwoTo53 - 1), kTwoTo53,
+                               kTwoTo53 + 2, 4503599627370497.0, 123456789012.0, 1e20}) {
+        char buffer[64];
+        const char* end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
+        EXPECT_EQ(DecimalText(value), std::string(buffer, static_cast<std::size_t>(end - buffer))) << value;
+    }
+}
+
 // An xs:decimal validator takes at most 24 digits; a double that needs more
 // is rounded to 24 (only fractions far below any amount's precision go).
 TEST(LeafTextTest, DoublesThatNeedMoreThanTwentyFourDigitsAreRounded) {
