@@ -79,8 +79,8 @@ ReferenceCache::KeptRecords* ReferenceCache::Kept() {
     }
     if (!state_) return nullptr;
     KeptReferences& kept = ThreadReferences();
-    if (kept.state != *state_ || kept.records.size() >= kKeptRecords) {
-        kept.records.clear();
+    if (kept.state != *state_ || kept.records.Size() >= kKeptRecords) {
+        kept.records.Clear();
         kept.state = *state_;
     }
     return &kept.records;
@@ -90,7 +90,7 @@ std::shared_ptr<ValueDictionary> ReferenceCache::Lookup(std::int32_t id, std::st
     const int index = KindIndex(kind);
     if (id == 0 || index < 0) return nullptr;
     const std::uint64_t key = static_cast<std::uint64_t>(index) << 32 | static_cast<std::uint32_t>(id);
-    if (auto found = handedOut_.find(key); found != handedOut_.end()) return found->second;
+    if (const auto* found = handedOut_.Find(key)) return *found;
     // The call is handed the thread's kept record itself: it goes only to
     // the library's own writer, which changes nothing (WriteXml copies the
     // list for any other writer).
@@ -98,13 +98,13 @@ std::shared_ptr<ValueDictionary> ReferenceCache::Lookup(std::int32_t id, std::st
     std::shared_ptr<ValueDictionary> reference;
     if (kept == nullptr) {
         reference = LookupReference(connection_, id, kind);
-    } else if (auto found = kept->find(key); found != kept->end()) {
-        reference = std::const_pointer_cast<ValueDictionary>(found->second);
+    } else if (const auto* found = kept->Find(key)) {
+        reference = std::const_pointer_cast<ValueDictionary>(*found);
     } else {
         reference = LookupReference(connection_, id, kind);
-        kept->emplace(key, reference);
+        kept->Insert(key, reference);
     }
-    handedOut_.emplace(key, reference);
+    handedOut_.Insert(key, reference);
     return reference;
 }
 

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "ovardx/DatabaseConnection.h"
 #include "ovardx/ValueDictionary.h"
+#include "session/ReferenceTable.h"
 
 namespace ovardx {
 
@@ -35,8 +35,8 @@ public:
     static constexpr std::size_t kKeptRecords = 50000;
 
     // By kind (its index) and id; a null record where there is none.
-    using Records = std::unordered_map<std::uint64_t, std::shared_ptr<ValueDictionary>>;
-    using KeptRecords = std::unordered_map<std::uint64_t, std::shared_ptr<const ValueDictionary>>;
+    using Records = ReferenceTable<std::shared_ptr<ValueDictionary>>;
+    using KeptRecords = ReferenceTable<std::shared_ptr<const ValueDictionary>>;
 
     explicit ReferenceCache(DatabaseConnection& connection) : connection_(connection) {}
     ReferenceCache(const ReferenceCache&) = delete;
