@@ -13,7 +13,9 @@ const ValueDictionary::Entry* ValueDictionary::Find(std::string_view key, std::u
     return nullptr;
 }
 
-const ValueDictionary::Entry* ValueDictionary::Find(std::string_view key) const { return Find(key, CaseBlindHash(key)); }
+const ValueDictionary::Entry* ValueDictionary::Find(std::string_view key) const {
+    return Find(key, CaseBlindHash(key));
+}
 
 Variant ValueDictionary::GetValue(std::string_view key) const {
     if (const Entry* entry = Find(key)) return entry->second;

@@ -124,7 +124,9 @@ std::shared_ptr<ValueDictionary> BuildBillRecord(const BillColumns& row, Referen
         const BillField& field = kBillFields[i];
         switch (field.fill) {
             case Fill::Value: record->SetValue(field.key, row.Column(i)); break;
-            case Fill::ValueOr: record->SetValue(field.key, OrDefault(row.Column(i), DefaultValue(field.byDefault))); break;
+            case Fill::ValueOr:
+                record->SetValue(field.key, OrDefault(row.Column(i), DefaultValue(field.byDefault)));
+                break;
             case Fill::TextIfSet:
                 if (const Variant& value = row.Column(i); !IsNullOrEmptyText(value)) record->SetValue(field.key, value);
                 break;
