@@ -84,6 +84,40 @@ Front FrontOf(std::string_view text) {
     return {Front::Kind::NotUtf8, 1};
 }
 
+// The shortest text of a value with at most four digits after the point,
+// written from the integer value * 10^digits; false for any other value.
+// That integer over 10^digits must give the value back exactly (double
+// division rounds as reading the text does), for the fewest digits, and
+// the digits must be finer than the value's precision, so that no other
+// text of as many digits reads back to it.
+bool AppendShortDecimal(double value, std::string& out) {
+    static constexpr double kScales[] = {10.0, 100.0, 1000.0, 10000.0};
+    static constexpr double kTwoTo52 = 4503599627370496.0;
+    const double magnitude = std::abs(value);
+    if (magnitude == 0) return false;  // -0 keeps its sign through the general path
+    for (int digits = 1; digits <= 4; ++digits) {
+        const double scale = kScales[digits - 1];
+        if (magnitude * scale >= kTwoTo52) return false;
+        const double scaled = std::nearbyint(magnitude * scale);
+        if (scaled / scale != magnitude) continue;
+        const auto whole = static_cast<std::int64_t>(scaled);
+        const auto divisor = static_cast<std::int64_t>(scale);
+        char buffer[32];
+        char* at = buffer;
+        if (value < 0) *at++ = '-';
+        at = std::to_chars(at, buffer + sizeof buffer, whole / divisor).ptr;
+        *at++ = '.';
+        std::int64_t fraction = whole % divisor;
+        for (int place = digits - 1; place >= 0; --place) {
+            at[place] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        out.append(buffer, static_cast<std::size_t>(at + digits - buffer));
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void AppendDecimalText(double value, std::string& out) {
@@ -97,6 +131,7 @@ void AppendDecimalText(double value, std::string& out) {
         const char* end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(value)).ptr;
         return void(out.append(buffer, static_cast<std::size_t>(end - buffer)));
     }
+    if (AppendShortDecimal(value, out)) return;
     // Fixed notation of the largest double has 309 digits before the point;
     // the shortest round-trip of the smallest needs about 770 after it.
     char buffer[1100];

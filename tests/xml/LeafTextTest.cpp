@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <random>
+#include <vector>
 
 #include "ovardx/Error.h"
 #include "ovardx/ValueDictionary.h"
@@ -63,6 +65,27 @@ TEST(LeafTextTest, WholeNumbersAreWrittenAsTheirShortestFixedText) {
         char buffer[64];
         const char* end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
         EXPECT_EQ(DecimalText(value), std::string(buffer, static_cast<std::size_t>(end - buffer))) << value;
+    }
+}
+
+// Values with few digits after the point take a faster way to the same
+// text: amounts in cents, rates, and their neighbours that need every digit.
+TEST(LeafTextTest, ShortDecimalsAreWrittenAsTheirShortestFixedText) {
+    std::vector<double> values = {0.1, -0.1, 0.5, 1.25, 2.675, 0.0001, -0.0001, 0.00015, 1234.5678, 1e-5,
+                                  123456789.12, 450359962737.0496, 450359962737.0497, 45035996273.70495,
+                                  0.1 + 0.2, 1.0 / 3, 99999999.9999, -17.05};
+    std::mt19937_64 random(20261213);
+    std::uniform_int_distribution<std::int64_t> cents(-100000000000, 100000000000);
+    std::uniform_int_distribution<std::int64_t> wide(-4503599627370495, 4503599627370495);
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back(static_cast<double>(cents(random)) / 100);
+        values.push_back(static_cast<double>(wide(random)) / 10000);
+        values.push_back(static_cast<double>(cents(random)) / 7);
+    }
+    for (const double value : values) {
+        char buffer[1100];
+        const char* end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
+        ASSERT_EQ(DecimalText(value), std::string(buffer, static_cast<std::size_t>(end - buffer))) << value;
     }
 }
 
