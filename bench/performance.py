@@ -20,9 +20,18 @@ with gnuplot (Debian package gnuplot-nox; scripts/install-deps.sh --bench).
 With --baseline, it runs the same benchmarks of this build and of another
 alternately instead, and prints this build's speed-up per benchmark.
 
+With --cold, it times a cold one-page export instead: `ovardx export plan`
+of the first page (a new process each run) beside the sqlite3 shell (a new
+process each run too) running that call's statements with the library's
+SQLite functions loaded and `.mode json`, on a demo database of scale 30
+(or --cold-db); the medians of the wall times of N runs taken in turns, and
+each program's ratio to the shell. With --baseline, that build's tool runs
+in the same turns.
+
 Usage: bench/performance.py [--bin build/bin] [--scales 10,100,300] [--quick]
                             [--repetitions N] [--out DIR] [--chart FILE]
        bench/performance.py --baseline OTHER/bin [--bin build/bin] [--quick] ...
+       bench/performance.py --cold N [--cold-db FILE] [--baseline OTHER/bin] [--bin build/bin]
        bench/performance.py --self-check
 """
 
@@ -36,6 +45,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 ZERO = "0000000000000000"
 
@@ -549,6 +559,51 @@ def compare_builds(args, bins, baseline):
                           for name, base, new, wall, cpu in side_by_side(rounds_of)]))
 
 
+# --- A cold one-page export -------------------------------------------------------
+
+
+def cold_script(extension, page_size):
+    """The shell's input for the statements of one plan call from the start:
+    the highest row version, then the first page."""
+    plan = SHELL_KINDS["plan"]
+    return (f".load {extension}\n.mode json\n{plan.max_statement};\n"
+            + plan.page.replace("{bound}", blob(ZERO)).replace("{limit}", str(page_size)) + ";\n")
+
+
+def wall_seconds(command, stdin=None):
+    start = time.perf_counter()
+    subprocess.run(command, input=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, text=True)
+    return time.perf_counter() - start
+
+
+def cold_start(args, bins, work):
+    """Prints the median wall time of a cold one-page plan export per tool
+    (this build's, and the baseline's if given) beside the shell's."""
+    database = args.cold_db
+    if not database:
+        database = os.path.join(work, "scale30.db")
+        print("Creating a demo database of scale 30...", file=sys.stderr)
+        run([os.path.join(bins, "ovardx"), "demo-db", database, "--scale", "30", "--seed", "1", "--force"])
+    script = cold_script(os.path.join(bins, "ovardx_sqlite_functions.so"), args.page_size)
+    commands = {"sqlite3 shell": ([args.sqlite3, "-batch", "-readonly", database], script)}
+    builds = [("this build", bins)] + ([("baseline", os.path.abspath(args.baseline))] if args.baseline else [])
+    for label, folder in builds:
+        commands[f"ovardx ({label})"] = ([os.path.join(folder, "ovardx"), "export", "plan", "--db", database,
+                                          "--user", "16", "--per-count", str(args.page_size)], None)
+    times = {name: [] for name in commands}
+    for number in range(3 + args.cold):  # three rounds to warm the caches, left out
+        for name, (command, stdin) in commands.items():
+            seconds = wall_seconds(command, stdin)
+            if number >= 3:
+                times[name].append(seconds)
+    shell = statistics.median(times["sqlite3 shell"])
+    print(f"## A cold one-page export (pages of {args.page_size}), medians of {args.cold} runs in turns (wall)")
+    print()
+    print(markdown_table(["program", "ms", "to the shell"],
+                         [[name, number_text(statistics.median(t) * 1e3, 2), ratio_text(statistics.median(t) / shell)]
+                          for name, t in times.items()]))
+
+
 # --- Self-check -----------------------------------------------------------------
 
 
@@ -578,6 +633,9 @@ def self_check():
     plan = shell_script("plan", paged_calls(keys, 3, True), ids, 3)
     assert [plan.count(f"c.FModifyTime=x'{k}'") for k in ("02", "04", "05")] == [1, 1, 0], plan
     assert "c.FModifyTime>x'0000000000000000'" in plan and "LIMIT 3" in plan
+    cold = cold_script("/x/f.so", 100)
+    assert cold.startswith(".load /x/f.so\n.mode json\nSELECT MAX(FModifyTime)") and cold.count(";\n") == 2, cold
+    assert "c.FModifyTime>x'0000000000000000'" in cold and cold.endswith(" LIMIT 100;\n"), cold
     unique = [(f"0{n}", str(n)) for n in range(1, 6)]
     contracts = shell_script("contracts", paged_calls([k for k, _ in unique], 3, False), unique, 3)
     assert contracts.count("FROM t_rpcontractentry") == 5 and "FContractID=5;" in contracts, contracts
@@ -643,6 +701,9 @@ def main():
     parser.add_argument("--sqlite3", default="sqlite3", help="the sqlite3 shell (default sqlite3 on the PATH)")
     parser.add_argument("--baseline", help="another build's bin folder: run both builds' benchmarks alternately "
                         "and print this build's speed-up over it, instead of the report")
+    parser.add_argument("--cold", type=int, metavar="N", default=0,
+                        help="time N cold one-page plan exports beside the shell instead of the report")
+    parser.add_argument("--cold-db", help="the database of --cold (default: a demo database of scale 30)")
     parser.add_argument("--self-check", action="store_true", help="check the script itself and exit")
     args = parser.parse_args()
     if args.self_check:
@@ -652,6 +713,10 @@ def main():
     if args.quick and not args.max_pages:
         args.max_pages = 20
     bins = os.path.abspath(args.bin)
+    if args.cold:
+        with tempfile.TemporaryDirectory(prefix="ovardx-cold-") as work:
+            cold_start(args, bins, work)
+        return
     for program in ("ovardx", "ovardx_export_scaling_bench", "ovardx_sqlite_functions.so"):
         if not os.path.exists(os.path.join(bins, program)):
             sys.exit(f"{os.path.join(bins, program)} is missing: configure with -DOVARDX_BUILD_BENCHMARKS=ON and "

@@ -78,7 +78,11 @@ std::shared_ptr<Recordset> OdbcConnection::Run(const Query& query) {
         PositionalText positional = PositionalMarkers(query.SqliteFormText(), parameters.size());
         Query form = query;
         form.SqliteForm(std::move(positional.text));
-        const std::string sqlite = sqlite::SqliteFormOf(form, session.SqliteColumnTypes());
+        // Reading the column types costs a statement per table: only a
+        // host's piece with text asks for them.
+        static const sqlite::ColumnTypes kNoPieces;
+        const std::string sqlite = sqlite::SqliteFormOf(
+            form, sqlite::FormNeedsColumnTypes(form) ? session.SqliteColumnTypes() : kNoPieces);
         return session.RunPrepared(sqlite, Bindings(parameters, positional.order, session.NarrowTextReading()));
     });
 }

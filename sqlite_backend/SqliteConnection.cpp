@@ -216,9 +216,11 @@ PreparedRead* SqliteConnection::PreparedForm(const Query& query) {
     CheckSchema();
     const std::string key = FormKey(query);
     if (PreparedRead* read = cache.Find(key)) return read;
-    // Column types serve only the translation of the host's pieces.
+    // Column types serve only the translation of the host's pieces, and
+    // reading them costs a statement per table: only a piece with text
+    // asks for them.
     static const ColumnTypes kNoPieces;
-    const std::string form = SqliteFormOf(query, query.HostPieces().empty() ? kNoPieces : CurrentColumnTypes());
+    const std::string form = SqliteFormOf(query, FormNeedsColumnTypes(query) ? CurrentColumnTypes() : kNoPieces);
     PreparedRead read;
     try {
         read = DescribeRead(PrepareReadOnly(form));

@@ -19,6 +19,7 @@ std::string_view StatementBefore(HostPiece kind) {
 }
 
 std::string TranslatePiece(const HostSqlPiece& piece, const ColumnTypes& types) {
+    if (piece.text.empty()) return {};
     if (const auto nul = piece.text.find('\0'); nul != std::string::npos)
         RaiseProviderError(kStatementError, "The filter holds a NUL character at character " +
                                                 std::to_string(nul + 1) + "; it is refused, since it would end "
@@ -43,6 +44,12 @@ std::string FormKey(const Query& query) {
         key += piece.text;
     }
     return key;
+}
+
+bool FormNeedsColumnTypes(const Query& query) {
+    for (const HostSqlPiece& piece : query.HostPieces())
+        if (!piece.text.empty()) return true;
+    return false;
 }
 
 std::string SqliteFormOf(const Query& query, const ColumnTypes& types) {

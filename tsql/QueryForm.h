@@ -19,4 +19,8 @@ std::string FormKey(const Query& query);
 // for a form whose "{host}" places do not match the pieces.
 std::string SqliteFormOf(const Query& query, const ColumnTypes& types);
 
+// Whether SqliteFormOf needs the column types for this query: only a host's
+// piece with text is translated; an empty one leaves its place empty.
+bool FormNeedsColumnTypes(const Query& query);
+
 }  // namespace ovardx::sqlite

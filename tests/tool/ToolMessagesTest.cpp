@@ -89,6 +89,7 @@ TEST_F(ToolMessagesTest, HelpShowsTheCommandsOwnExample) {
         {{"--help"}, "  ovardx demo-db demo.db && ovardx export plan --db demo.db --user 17\n"},
         {{"serve", "--help"}, "  ovardx serve --new-key\n"},
         {{"export", "--help"}, "  ovardx export contract --db demo.db --user 17 --all --out contracts\n"},
+        {{"export", "plan", "--help"}, "      --all --out plan-pages --state plan.state\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front() + " " + c.args.back());

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The tool's export and import commands load none of the service's
 # libraries: the tool names none of them among its NEEDED entries, and the
-# service program, which does, is what `ovardx serve` runs.
+# service program, which does, is what `ovardx serve` runs. Nor does the
+# tool name the libraries it loads on first use.
 # Usage: check-tool-libraries.sh TOOL SERVE_PROGRAM
 set -eu
 tool=$1
@@ -13,7 +14,15 @@ if needed "$tool" | grep -E "^($service_libraries)"; then
   echo "FAILED: $tool links the service's libraries above" >&2
   exit 1
 fi
-# The check above means something only while the service program still
+# Nor those it loads on first use (ODBC, PO catalogs, configuration files),
+# which an export in the default language never calls.
+deferred_libraries='libodbc|libgettextpo|libinih'
+if needed "$tool" | grep -E "^($deferred_libraries)"; then
+  echo "FAILED: $tool links the libraries above, which it loads on first use" >&2
+  exit 1
+fi
+# The checks above mean something only while the service program still
 # names them.
 needed "$program" | grep -Eq "^libssl" || { echo "FAILED: $program names no libssl" >&2; exit 1; }
+needed "$program" | grep -Eq "^libodbc" || { echo "FAILED: $program names no libodbc" >&2; exit 1; }
 echo "$tool: $(needed "$tool" | tr '\n' ' ')"
