@@ -250,6 +250,7 @@ private:
 void CountTimes(benchmark::State& state, const char* prefix, const RunTimes& total, std::int64_t contracts) {
     const double runs = static_cast<double>(state.iterations()) * static_cast<double>(contracts);
     state.counters[std::string(prefix) + "cpu_us/contract"] = total.cpuSeconds * 1e6 / runs;
+    state.counters[std::string(prefix) + "sys_us/contract"] = total.systemSeconds * 1e6 / runs;
     state.counters[std::string(prefix) + "wall_us/contract"] = total.wallSeconds * 1e6 / runs;
 }
 
@@ -271,8 +272,10 @@ void BM_ImportIntoEmptyCopy(benchmark::State& state) {
         const RunTimes floorOnce = Measure([&] { floor.Write(floorCopy); });
         state.ResumeTiming();
         import.cpuSeconds += once.cpuSeconds;
+        import.systemSeconds += once.systemSeconds;
         import.wallSeconds += once.wallSeconds;
         floorTimes.cpuSeconds += floorOnce.cpuSeconds;
+        floorTimes.systemSeconds += floorOnce.systemSeconds;
         floorTimes.wallSeconds += floorOnce.wallSeconds;
     }
     CountContracts(state, data.Contracts());
@@ -295,6 +298,7 @@ void BM_DurableWriteFloor(benchmark::State& state) {
         state.ResumeTiming();
         const RunTimes once = Measure([&] { floor.Write(copy); });
         total.cpuSeconds += once.cpuSeconds;
+        total.systemSeconds += once.systemSeconds;
         total.wallSeconds += once.wallSeconds;
     }
     CountContracts(state, data.Contracts());

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <chrono>
@@ -17,9 +18,11 @@
 
 namespace ovardx::bench {
 
-// Process CPU time and wall time of one run.
+// Process CPU time, the part of it spent in the kernel, and wall time of
+// one run.
 struct RunTimes {
     double cpuSeconds = 0;
+    double systemSeconds = 0;
     double wallSeconds = 0;
 };
 
@@ -29,13 +32,20 @@ inline double ProcessCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+inline double ProcessSystemSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
+}
+
 template <class Run>
 RunTimes Measure(Run&& run) {
     const double cpuStart = ProcessCpuSeconds();
+    const double systemStart = ProcessSystemSeconds();
     const auto wallStart = std::chrono::steady_clock::now();
     std::forward<Run>(run)();
-    return RunTimes{ProcessCpuSeconds() - cpuStart,
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count()};
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    return RunTimes{ProcessCpuSeconds() - cpuStart, ProcessSystemSeconds() - systemStart, wall};
 }
 
 [[noreturn]] inline void FailFloor(sqlite3* db, std::string_view what) {
