@@ -103,6 +103,7 @@ std::shared_ptr<ValueDictionary> HeaderRecord(ContractReferences& resolve, const
                                               std::int16_t frp, const Variant& contractNo, std::int32_t contractId,
                                               const ContractImportSettings& settings) {
     auto header = NewRecord();
+    header->Reserve(17);  // the keys set below, at most
     header->SetValue("FRP", frp);
     header->SetValue("FContractTypeID", static_cast<std::int16_t>(frp == 1 ? 1 : 2));
     header->SetValue("FContractNo", contractNo);
@@ -137,6 +138,7 @@ std::shared_ptr<ValueDictionary> EntryRecord(ContractReferences& resolve, const 
                                              std::size_t number) {
     const std::string where = "Body[" + std::to_string(number) + "].";
     auto line = NewRecord();
+    line->Reserve(12);  // the keys set below
     line->SetValue("FProductID", resolve(entry, "Item", where + "Item", "Item", 4));
     line->SetValue("FUnitID", resolve(entry, "MeasureUnit", where + "MeasureUnit", "MeasureUnit", 0));
     const Variant quantity = entry.GetValue("Quantity");
@@ -169,6 +171,7 @@ std::shared_ptr<ValueDictionary> EntryRecord(ContractReferences& resolve, const 
 std::shared_ptr<ValueDictionary> SchemeRecord(const ValueDictionary& scheme, const Variant& currency,
                                               const Variant& exchangeRate) {
     auto line = NewRecord();
+    line->Reserve(4);  // the keys set below
     line->SetValue("FReceiveDate", DateText(scheme.GetValue("Date")));
     line->SetValue("FAmountFor", scheme.GetValue("AmountFor"));
     line->SetValue("FCurrencyID", currency);
@@ -230,13 +233,16 @@ std::int32_t ImportContract(DatabaseConnection& connection, ReferenceResolver& r
     ContractReferences references(resolve);
     auto header = HeaderRecord(references, record, frp, contractNo, id, settings);
     auto entries = NewList();
-    if (auto body = ListOf(record, "Body"))
+    if (auto body = ListOf(record, "Body")) {
+        entries->Reserve(static_cast<std::size_t>(body->Count()));
         for (const Variant& item : *body)
             entries->Add(EntryRecord(references, *item.AsRecord(), static_cast<std::size_t>(entries->Count()) + 1));
+    }
     auto schemes = NewList();
     if (auto plan = ListOf(record, "Plan")) {
         const Variant currency = header->GetValue("FCurrencyID");
         const Variant exchangeRate = header->GetValue("FExchangeRate");
+        schemes->Reserve(static_cast<std::size_t>(plan->Count()));
         for (const Variant& item : *plan) schemes->Add(SchemeRecord(*item.AsRecord(), currency, exchangeRate));
     }
     if (check != nullptr) {
